@@ -1,0 +1,344 @@
+#include "harness.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+extern char **environ;
+
+namespace harness {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Working directories are removed when the test program ends, so that a failing case can
+// still be looked at while the tests run.
+std::vector<std::string> &workdirs()
+{
+    static std::vector<std::string> dirs;
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        std::atexit([] {
+            std::error_code ec;
+            for (const std::string &d : workdirs())
+                fs::remove_all(d, ec);
+        });
+    }
+    return dirs;
+}
+
+std::string makeworkdir()
+{
+    const char *tmp = std::getenv("TMPDIR");
+    std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/kitbag-test-XXXXXX";
+    if (!mkdtemp(templ.data()))
+        throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
+    workdirs().push_back(templ);
+    return templ;
+}
+
+void nonblock(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+long long now()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Shows a byte string readably: printable ASCII as it is, everything else escaped.
+std::string show(std::string_view s)
+{
+    std::string r;
+    for (unsigned char c : s) {
+        if (c == '\n')
+            r += "\\n";
+        else if (c == '\t')
+            r += "\\t";
+        else if (c == '\\')
+            r += "\\\\";
+        else if (c >= 32 && c < 127)
+            r += static_cast<char>(c);
+        else {
+            char b[8];
+            std::snprintf(b, sizeof b, "\\x%02X", c);
+            r += b;
+        }
+    }
+    return r;
+}
+
+}  // namespace
+
+std::string program(const std::string &name) { return std::string(KITBAG_BIN) + "/" + name; }
+std::string sharefile(const std::string &name) { return std::string(KITBAG_SHARE) + "/" + name; }
+
+void writefile(const std::string &path, std::string_view data)
+{
+    fs::path p(path);
+    if (p.has_parent_path())
+        fs::create_directories(p.parent_path());
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+std::string readfile(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    if (!f)
+        return "<no such file>";
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::string result::readfile(const std::string &name) const { return harness::readfile(dir + "/" + name); }
+
+std::string differ(std::string_view what, std::string_view want, std::string_view got)
+{
+    if (want == got)
+        return "";
+    std::size_t i = 0;
+    while (i < want.size() && i < got.size() && want[i] == got[i])
+        ++i;
+    std::size_t from = i > 40 ? i - 40 : 0;
+    std::ostringstream m;
+    m << what << " differs at byte " << i << " (expected " << want.size() << " bytes, got " << got.size()
+      << ")\n  expected: ..." << show(want.substr(from, 100)) << "\n  got:      ..."
+      << show(got.substr(from, 100)) << "\n";
+    return m.str();
+}
+
+session::session(const std::string &prog, const clicase &c, bool console) : input_(c.in)
+{
+    dir_ = makeworkdir();
+    for (const auto &[name, data] : c.files)
+        writefile(dir_ + "/" + name, data);
+
+    std::string slave, stdoutto = c.stdoutto;
+    if (console) {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
+            throw std::runtime_error("no pseudo-terminal");
+        slave = ptsname(master_);
+        nonblock(master_);
+    }
+
+    int in[2], out[2], err[2];
+    if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC))
+        throw std::runtime_error("pipe");
+
+    std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin", "LC_ALL=C", "HOME=" + dir_};
+    for (char **e = environ; *e; ++e)
+        if (!std::strncmp(*e, "ASAN_", 5) || !std::strncmp(*e, "UBSAN_", 6) || !std::strncmp(*e, "LSAN_", 5))
+            env.emplace_back(*e);
+    for (const auto &[k, v] : c.env)
+        env.push_back(k + "=" + v);
+    std::string path = prog.find('/') == std::string::npos ? program(prog) : prog;
+    std::vector<std::string> args = {path};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::vector<char *> argv, envp;
+    for (auto &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto &e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    pid_ = fork();
+    if (pid_ < 0)
+        throw std::runtime_error("fork");
+    if (pid_ == 0) {
+        setsid();
+        if (console) {
+            int t = open(slave.c_str(), O_RDWR);
+            if (t < 0 || ioctl(t, TIOCSCTTY, 0) != 0)
+                _exit(126);
+            close(t);
+        }
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        if (!stdoutto.empty()) {
+            int o = open(stdoutto.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            if (o < 0)
+                _exit(126);
+            dup2(o, 1);
+            close(o);
+        }
+        dup2(err[1], 2);
+        if (chdir(dir_.c_str()) != 0)
+            _exit(126);
+        signal(SIGPIPE, SIG_DFL);
+        execve(path.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    in_ = in[1];
+    outfd_ = out[0];
+    errfd_ = err[0];
+    nonblock(in_);
+    nonblock(outfd_);
+    nonblock(errfd_);
+    if (input_.empty()) {
+        close(in_);
+        in_ = -1;
+    }
+}
+
+session::~session()
+{
+    if (!exited_ && pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    for (int fd : {in_, outfd_, errfd_, master_})
+        if (fd >= 0)
+            close(fd);
+}
+
+bool session::pump(int ms)
+{
+    if (exited_)
+        return false;
+    struct pollfd p[4];
+    int n = 0;
+    if (in_ >= 0)
+        p[n++] = {in_, POLLOUT, 0};
+    if (outfd_ >= 0)
+        p[n++] = {outfd_, POLLIN, 0};
+    if (errfd_ >= 0)
+        p[n++] = {errfd_, POLLIN, 0};
+    if (master_ >= 0)
+        p[n++] = {master_, POLLIN, 0};
+    if (outfd_ < 0 && errfd_ < 0) {
+        // Both streams are closed: the program has ended, or has closed them itself.
+        int st;
+        if (waitpid(pid_, &st, WNOHANG) == pid_) {
+            exited_ = true;
+            status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+            return false;
+        }
+        if (n == 0) {
+            usleep(static_cast<useconds_t>(ms > 10 ? 10000 : (ms > 0 ? ms : 1) * 1000));
+            return true;
+        }
+    }
+    if (poll(p, static_cast<nfds_t>(n), ms) <= 0)
+        return true;
+    char buf[65536];
+    for (int i = 0; i < n; ++i) {
+        if (!p[i].revents)
+            continue;
+        int fd = p[i].fd;
+        if (fd == in_) {
+            ssize_t w = write(in_, input_.data() + inpos_, input_.size() - inpos_);
+            if (w > 0)
+                inpos_ += static_cast<std::size_t>(w);
+            if (w < 0 && errno != EAGAIN) {
+                close(in_);  // the program stopped reading: the rest of the input is dropped
+                in_ = -1;
+            } else if (inpos_ == input_.size()) {
+                close(in_);
+                in_ = -1;
+            }
+            continue;
+        }
+        ssize_t r = read(fd, buf, sizeof buf);
+        if (r > 0) {
+            if (fd == outfd_)
+                out_.append(buf, static_cast<std::size_t>(r));
+            else if (fd == errfd_)
+                err_.append(buf, static_cast<std::size_t>(r));
+            // what the terminal echoes is dropped
+        } else if (r == 0 || errno != EAGAIN) {
+            close(fd);
+            if (fd == outfd_)
+                outfd_ = -1;
+            else if (fd == errfd_)
+                errfd_ = -1;
+            else
+                master_ = -1;
+        }
+    }
+    return true;
+}
+
+bool session::waitfor(int stream, std::string_view text, int ms)
+{
+    long long end = now() + ms;
+    for (;;) {
+        const std::string &s = stream == 2 ? err_ : out_;
+        if (s.find(text) != std::string::npos)
+            return true;
+        long long left = end - now();
+        if (left <= 0 || !pump(static_cast<int>(left > 50 ? 50 : left)))
+            return (stream == 2 ? err_ : out_).find(text) != std::string::npos;
+    }
+}
+
+void session::type(std::string_view keys)
+{
+    if (master_ >= 0 && write(master_, keys.data(), keys.size()) < 0)
+        ADD_FAILURE() << "typing at the console failed";
+}
+
+result session::wait(int ms)
+{
+    long long end = now() + ms;
+    bool timedout = false;
+    while (!exited_) {
+        long long left = end - now();
+        if (left <= 0) {
+            timedout = true;
+            kill(pid_, SIGKILL);
+            int st;
+            waitpid(pid_, &st, 0);
+            exited_ = true;
+            status_ = 128 + SIGKILL;
+            break;
+        }
+        pump(static_cast<int>(left > 50 ? 50 : left));
+    }
+    result r;
+    r.out = out_;
+    r.err = err_;
+    r.status = status_;
+    r.timedout = timedout;
+    r.dir = dir_;
+    return r;
+}
+
+result run(const std::string &prog, const clicase &c, int ms)
+{
+    session s(prog, c);
+    return s.wait(ms);
+}
+
+void check(const std::string &prog, const clicase &c)
+{
+    SCOPED_TRACE(prog + ": " + c.name);
+    result r = run(prog, c);
+    EXPECT_FALSE(r.timedout) << "the program did not end";
+    EXPECT_EQ(differ("standard output", c.out, r.out), "");
+    EXPECT_EQ(differ("error stream", c.err, r.err), "");
+    EXPECT_EQ(r.status, c.status);
+    for (const auto &[name, want] : c.outfiles)
+        EXPECT_EQ(differ("file " + name, want, r.readfile(name)), "");
+}
+
+}  // namespace harness

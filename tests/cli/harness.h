@@ -1,0 +1,92 @@
+// The black-box harness: runs a built program as a user would, in a fresh working directory,
+// with the arguments, standard input, files and environment of a case, and compares the exact
+// bytes of standard output and the error stream, the exit status and the files left behind.
+//
+// Every run starts a new session. A plain run has no controlling terminal at all (as under
+// cron or CI), so a program that waits for a key at the console does not wait. A console run
+// (class session with a terminal) gets a pseudo-terminal as its controlling terminal while its
+// standard streams stay pipes: the test waits for a prompt on a stream, then types keys.
+#ifndef KITBAG_HARNESS_H
+#define KITBAG_HARNESS_H
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace harness {
+
+struct clicase {
+    std::string name;                             // the behaviour the case shows
+    std::vector<std::string> args;                // after the program name
+    std::string in;                               // standard input
+    std::map<std::string, std::string> files;     // written into the working directory first
+    std::map<std::string, std::string> env;       // added to a minimal environment
+    std::string out;                              // expected standard output
+    std::string err;                              // expected error stream
+    int status = 0;                               // expected exit status
+    std::map<std::string, std::string> outfiles;  // expected files afterwards
+    std::string stdoutto;                         // when set, standard output goes to this file
+                                                  // (such as /dev/full) instead of a pipe
+};
+
+struct result {
+    std::string out, err;
+    int status = -1;          // exit status, or 128 + signal number
+    bool timedout = false;
+    std::string dir;          // the working directory, for looking at files afterwards
+    std::string readfile(const std::string &name) const;
+};
+
+// The full path of a built program.
+std::string program(const std::string &name);
+// The path of a shipped data file.
+std::string sharefile(const std::string &name);
+
+// A program started with its own session and working directory.
+class session {
+public:
+    session(const std::string &prog, const clicase &c, bool console = false);
+    ~session();
+    session(const session &) = delete;
+    session &operator=(const session &) = delete;
+
+    // Waits until stream 1 (standard output) or 2 (error stream) holds text; false on timeout
+    // or when the program ends first without writing it.
+    bool waitfor(int stream, std::string_view text, int ms = 10000);
+    // Types keys at the console (console sessions only).
+    void type(std::string_view keys);
+    // What the program wrote so far.
+    const std::string &out() const { return out_; }
+    const std::string &err() const { return err_; }
+    // Waits for the end of the program (killing it after ms) and collects the result.
+    result wait(int ms = 20000);
+
+private:
+    bool pump(int ms);  // moves data for up to ms; false when the program has ended
+
+    int pid_ = -1;
+    int in_ = -1, outfd_ = -1, errfd_ = -1, master_ = -1;
+    std::string input_;
+    std::size_t inpos_ = 0;
+    std::string out_, err_, dir_;
+    int status_ = -1;
+    bool exited_ = false;
+};
+
+// Runs a case without a console.
+result run(const std::string &prog, const clicase &c, int ms = 20000);
+
+// Runs a case and checks everything it expects, reporting the first differing byte.
+void check(const std::string &prog, const clicase &c);
+
+// Compares two byte strings; on a difference the message shows where, with context.
+std::string differ(std::string_view what, std::string_view want, std::string_view got);
+
+// Writes a file (creating directories) and reads one whole.
+void writefile(const std::string &path, std::string_view data);
+std::string readfile(const std::string &path);
+
+}  // namespace harness
+
+#endif

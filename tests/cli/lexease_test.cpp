@@ -1,0 +1,158 @@
+// lexease: the command line, the personal-word listing, the counts and the two scales.
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+using harness::check;
+using harness::clicase;
+
+namespace {
+
+const std::string help =
+    "lexease -- quantitative and qualitative analysis of text\n"
+    "     KITBAG text utilities\n"
+    "     free software under the MIT licence\n"
+    "     last change:  10/2/89\n"
+    "     usage:  lexease infile\n"
+    "     input:  file of text incl ws doc and file of personal words.\n"
+    "\t     the latter is supplied by DOS set command.  e.g.\n"
+    "\t     SET PERSFILE=C:\\QMX\\LIB\\PERSWORD\n"
+    "\t     put this in autoexec.bat\n"
+    "     output: STDOUT\n"
+    "     options:   -v display version and quit\n"
+    "\t\t-? display help and quit\n"
+    "     notes: \ta. word count sometimes 1 too high\n"
+    "\t\tb. can't find personal word if it ends a sentence\n";
+
+const std::string legend =
+    "\t==============================\t==============================\n"
+    "\t 0-30  Very difficult              0-10  Dull\n"
+    "\t30-50  Difficult                  10-20  Mildly interesting\n"
+    "\t50-60  Fairly difficult           20-40  Interesting\n"
+    "\t60-70  Standard difficulty        40-60  Very interesting\n"
+    "\t70-80  Fairly easy                60-100 Dramatic\n"
+    "\t80-90  Easy\n"
+    "\t90-100 Very easy\n";
+
+// The whole output of a run on the document "doc".
+std::string report(const std::string &listing, int lines, int words, const char *perword, int sentences,
+                   const char *persentence, const char *ease, const char *interest)
+{
+    return "\nPersonal-words found in: doc\n\n" + listing + "\n\n\n\n\n\tLEXEASE - Analysis of Text-File: doc\n"
+           "\t------------------------------------------------\n\tLine count: " + std::to_string(lines) +
+           "\n\tWord count: " + std::to_string(words) + "\n\tAverage characters/word: " + perword +
+           "\n\tSentence count: " + std::to_string(sentences) + "\n\tAverage words/sentence: " + persentence +
+           "\n\t==============================\t==============================\n"
+           "\tReading-ease level:      " + ease + "\tHuman-interest scale:    " + interest + "\n" + legend;
+}
+
+// A document of 200 words in 20 lines: 9 personal words zzzz, 900 non-white characters,
+// 10 sentences and the given number of vowels.
+std::string measured(int vowels)
+{
+    std::string letters = std::string(vowels, 'a') + std::string(854 - vowels, 'b');
+    std::string doc;
+    std::size_t at = 0;
+    for (int w = 0; w < 200; ++w) {
+        if (w < 9) {
+            doc += "zzzz";
+        } else {
+            int len = w - 9 < 90 ? 5 : 4;
+            doc += letters.substr(at, static_cast<std::size_t>(len));
+            at += static_cast<std::size_t>(len);
+            if (w >= 190)
+                doc += ".";
+        }
+        doc += w % 10 == 9 ? "\n" : " ";
+    }
+    return doc;
+}
+
+clicase withpers(std::string name, std::vector<std::string> args, std::string doc, std::string pers, std::string out,
+                 std::string err = "", int status = 0)
+{
+    clicase c;
+    c.name = std::move(name);
+    c.args = std::move(args);
+    c.files = {{"doc", std::move(doc)}, {"pers", std::move(pers)}};
+    c.env = {{"PERSFILE", "pers"}};
+    c.out = std::move(out);
+    c.err = std::move(err);
+    c.status = status;
+    return c;
+}
+
+const std::string nine = "zzzz\tzzzz\tzzzz\tzzzz\tzzzz\t\nzzzz\tzzzz\tzzzz\tzzzz\t";
+
+TEST(Lexease, CommandLine)
+{
+    const clicase cases[] = {
+        {"no argument gives the help screen", {}, "", {}, {}, help, "", 0},
+        {"-? gives the help screen", {"-?"}, "", {}, {}, help, "", 0},
+        {"-v gives the version line", {"-v"}, "", {}, {}, "lexease last change 10/2/89\n", "", 0},
+        {"-V gives the version line", {"-V"}, "", {}, {}, "lexease last change 10/2/89\n", "", 0},
+        {"a missing personal-word file is reported before the document",
+         {"nodoc"}, "", {}, {}, "lexease: can't find personal word file\n" + help, "", 0},
+        {"PERSFILE naming a directory counts as missing",
+         {"nodoc"}, "", {{"d/x", ""}}, {{"PERSFILE", "d"}}, "lexease: can't find personal word file\n" + help, "", 0},
+    };
+    for (const auto &c : cases)
+        check("lexease", c);
+    check("lexease", withpers("-h is a document name", {"-h"}, "", "", "", "lexease: can't open input file", 255));
+    check("lexease", withpers("a document that is a directory cannot be opened", {"."}, "", "", "",
+                              "lexease: can't open input file", 255));
+}
+
+TEST(Lexease, WorkedFigures)
+{
+    check("lexease", withpers("330 vowels", {"doc"}, measured(330), "ZZZZ\n",
+                              report(nine, 20, 200, " 4.50", 10, "20.00", "90.22", "32.06")));
+    check("lexease", withpers("350 vowels", {"doc"}, measured(350), "zzzz",
+                              report(nine, 20, 200, " 4.50", 10, "20.00", "83.03", "32.06")));
+}
+
+TEST(Lexease, PersonalWords)
+{
+    check("lexease", withpers("capitals are found and listed folded; a word with its full stop is not found",
+                              {"doc"}, "Alpha beta. ALPHA\tgamma\n", "alpha Gamma\n\n  beta",
+                              report("alpha\talpha\tgamma\t", 1, 4, " 5.00", 1, " 4.00", "87.08", "100.00")));
+    check("lexease", withpers("the last word without white space after it is looked up",
+                              {"doc"}, "x alpha", "alpha",
+                              report("alpha\t", 0, 2, " 3.00", 0, " 0.00", "100.00", " 0.00")));
+    check("lexease", withpers("a personal word with a high byte never matches the 7-bit document",
+                              {"doc"}, "caf\xE9 caf\xE9\n", "caf\xE9 cafi",
+                              report("cafi\tcafi\t", 1, 2, " 4.00", 0, " 0.00", "87.08", " 0.00")));
+}
+
+TEST(Lexease, SevenBitReading)
+{
+    // Byte 141 + line feed is one line end; 141 + a letter is white space; 138 alone is a line end.
+    check("lexease", withpers("word-processor line ends", {"doc"}, "ab\x8D\ncd\x8D" "ef\x8Agh\r\n", "",
+                              report("", 3, 4, " 2.00", 0, " 0.00", "100.00", " 0.00")));
+    check("lexease", withpers("three full stops are three sentences; ?! is two; a lone dash is a word",
+                              {"doc"}, "so... - what?!\n", "",
+                              report("", 1, 3, " 4.00", 5, " 0.60", "100.00", " 0.00")));
+    check("lexease", withpers("Ctrl-Z ends the document", {"doc"}, "one two\x1Athree four", "",
+                              report("", 0, 2, " 3.00", 0, " 0.00", "100.00", " 0.00")));
+}
+
+TEST(Lexease, EmptyDocumentAndClamping)
+{
+    check("lexease", withpers("no words: no division reaches the report", {"doc"}, "", "",
+                              report("", 0, 0, " 0.00", 0, " 0.00", " 0.00", " 0.00")));
+    // Ten words of many vowels: the reading-ease level computes below zero.
+    std::string heavy;
+    for (int i = 0; i < 10; ++i)
+        heavy += "aeiouaeiouaeiouaeiouaeiouaeiou.\n";
+    check("lexease", withpers("a negative reading-ease level prints as 0.00 in five columns", {"doc"}, heavy, "",
+                              report("", 10, 10, "31.00", 10, " 1.00", " 0.00", " 0.00")));
+}
+
+TEST(Lexease, WriteErrorIsAFailure)
+{
+    clicase c = withpers("output to a full disk", {"doc"}, "some words\n", "", "", "lexease: write error", 255);
+    c.stdoutto = "/dev/full";
+    check("lexease", c);
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+// The text reader: the text-stream rules, give-back, lines of any length, and the scanf-like
+// readings.
+#include "textin.h"
+
+#include <cmath>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// A reader over the given bytes, through a temporary file.
+std::unique_ptr<textin> over(const std::string &bytes, bool text = true)
+{
+    char name[] = "/tmp/kitbag-textin-XXXXXX";
+    int fd = mkstemp(name);
+    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+    auto in = textin::open(name, text);
+    unlink(name);
+    return in;
+}
+
+std::string drain(textin &in)
+{
+    std::string s;
+    for (int c; (c = in.get()) >= 0;)
+        s.push_back(static_cast<char>(c));
+    return s;
+}
+
+TEST(Textin, RemovesEveryCarriageReturnAndStopsAtCtrlZ)
+{
+    EXPECT_EQ(drain(*over("a\r\nb\rc\r\r\n")), "a\nbc\n");
+    EXPECT_EQ(drain(*over("ab\x1A" "cd\x1A")), "ab");
+    EXPECT_EQ(drain(*over("\r\r\r")), "");
+    EXPECT_EQ(drain(*over("\x80\xFF\x8D\n")), "\x80\xFF\x8D\n");  // high bytes pass unchanged
+}
+
+TEST(Textin, BinaryModePassesEveryByte)
+{
+    std::string bytes("a\r\n\x1A\0b", 6);
+    EXPECT_EQ(drain(*over(bytes, false)), bytes);
+}
+
+TEST(Textin, CarriageReturnsAcrossBlocksAndLongInput)
+{
+    std::string big;
+    for (int i = 0; i < 200000; ++i)
+        big += "line\r\n";
+    std::string want;
+    for (int i = 0; i < 200000; ++i)
+        want += "line\n";
+    EXPECT_EQ(drain(*over(big)), want);
+}
+
+TEST(Textin, EndStaysTheEndAndGiveBackWorks)
+{
+    auto in = over("xy");
+    EXPECT_EQ(in->get(), 'x');
+    in->unget('q');
+    EXPECT_EQ(in->get(), 'q');
+    EXPECT_EQ(in->get(), 'y');
+    EXPECT_EQ(in->get(), -1);
+    in->unget(-1);
+    EXPECT_EQ(in->get(), -1);
+    in->unget('z');
+    EXPECT_EQ(in->get(), 'z');
+    EXPECT_EQ(in->get(), -1);
+}
+
+TEST(Textin, LinesOfAnyLength)
+{
+    std::string longline(1000000, 'a');
+    auto in = over("one\n\n" + longline + "\nlast");
+    std::string_view l;
+    bool nl;
+    ASSERT_TRUE(in->getline(l, &nl));
+    EXPECT_EQ(l, "one");
+    EXPECT_TRUE(nl);
+    ASSERT_TRUE(in->getline(l, &nl));
+    EXPECT_EQ(l, "");
+    ASSERT_TRUE(in->getline(l, &nl));
+    EXPECT_EQ(l, longline);
+    ASSERT_TRUE(in->getline(l, &nl));
+    EXPECT_EQ(l, "last");
+    EXPECT_FALSE(nl);
+    EXPECT_FALSE(in->getline(l, &nl));
+}
+
+TEST(Textin, RawLinesKeepTheirLineEnd)
+{
+    std::string longline(300000, 'b');
+    auto in = over("a\n" + longline + "\nz");
+    std::string_view l;
+    ASSERT_TRUE(in->getrawline(l));
+    EXPECT_EQ(l, "a\n");
+    ASSERT_TRUE(in->getrawline(l));
+    EXPECT_EQ(l, longline + "\n");
+    ASSERT_TRUE(in->getrawline(l));
+    EXPECT_EQ(l, "z");
+    EXPECT_FALSE(in->getrawline(l));
+}
+
+TEST(Textin, TokensAndIntegers)
+{
+    auto in = over("  word\t-12 +7 99999999999999999999999 x 5");
+    std::string t;
+    int64_t v;
+    EXPECT_EQ(in->token(t), textin::scan::ok);
+    EXPECT_EQ(t, "word");
+    EXPECT_EQ(in->integer(v), textin::scan::ok);
+    EXPECT_EQ(v, -12);
+    EXPECT_EQ(in->integer(v), textin::scan::ok);
+    EXPECT_EQ(v, 7);
+    EXPECT_EQ(in->integer(v), textin::scan::ok);
+    EXPECT_EQ(v, INT64_MAX);  // held at the limit
+    EXPECT_EQ(in->integer(v), textin::scan::nomatch);
+    EXPECT_EQ(in->get(), 'x');  // the character that did not match stays unread
+    EXPECT_EQ(in->integer(v), textin::scan::ok);
+    EXPECT_EQ(v, 5);
+    EXPECT_EQ(in->integer(v), textin::scan::end);
+    EXPECT_EQ(in->token(t), textin::scan::end);
+}
+
+TEST(Textin, NumbersAsStrtodReadsThem)
+{
+    struct {
+        const char *text;
+        double value;
+        const char *rest;
+    } cases[] = {
+        {"4.5\n", 4.5, "\n"},     {"-2", -2, ""},         {".5x", 0.5, "x"},   {"1e3,", 1000, ","},
+        {"1e+x", 1, "e+x"},       {"7.e-1 ", 0.7, " "},   {"0x1p4", 16, ""},   {"0xg", 0, "xg"},
+        {"  \n\t 3", 3, ""},      {"inFinity!", HUGE_VAL, "!"},
+    };
+    for (const auto &c : cases) {
+        auto in = over(c.text);
+        double v = -1;
+        EXPECT_EQ(in->number(v), textin::scan::ok) << c.text;
+        EXPECT_EQ(v, c.value) << c.text;
+        EXPECT_EQ(drain(*in), c.rest) << c.text;
+    }
+    double v;
+    EXPECT_EQ(over("abc")->number(v), textin::scan::nomatch);
+    EXPECT_EQ(over("-.")->number(v), textin::scan::nomatch);
+    EXPECT_EQ(over("   ")->number(v), textin::scan::end);
+    auto nan = over("nan(12)z");
+    EXPECT_EQ(nan->number(v), textin::scan::ok);
+    EXPECT_TRUE(std::isnan(v));
+    EXPECT_EQ(drain(*nan), "z");
+}
+
+TEST(Textin, OpeningRefusesADirectoryAndAMissingFile)
+{
+    EXPECT_EQ(textin::open("/tmp"), nullptr);
+    EXPECT_EQ(textin::open("/nonexistent/kitbag"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+// Text input: a file descriptor read in large blocks, with the suite's text-stream rules applied
+// block by block (every carriage return removed, the first Ctrl-Z ending the input), so that
+// handing out one character is an inlined pointer step.
+#ifndef KITBAG_TEXTIN_H
+#define KITBAG_TEXTIN_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class textin {
+public:
+    static constexpr std::size_t BLOCK = 256 * 1024;
+    static constexpr std::size_t PUSHBACK = 64;  // characters that unget can always give back
+
+    // Text mode applies the carriage-return and Ctrl-Z rules; binary mode passes every byte.
+    explicit textin(int fd, bool text = true);
+    ~textin();
+    textin(const textin &) = delete;
+    textin &operator=(const textin &) = delete;
+
+    // Opens a file by name for reading; nullptr when it cannot be opened or is a directory.
+    static std::unique_ptr<textin> open(const char *name, bool text = true);
+
+    // The next character, 0 to 255, or -1 at the end of the input (and every time after).
+    int get()
+    {
+        if (p_ < end_)
+            return static_cast<unsigned char>(*p_++);
+        return refill();
+    }
+
+    // Gives a character back; the next get returns it. Giving back -1 does nothing, since the
+    // end of the input stays the end. At most PUSHBACK characters can be given back in a row.
+    void unget(int c)
+    {
+        if (c < 0)
+            return;
+        if (p_ > mem_) {
+            *--p_ = static_cast<char>(c);
+            ended_ = false;
+        }
+    }
+
+    // Reads one line of any length. The line comes without its line end; hadnl tells whether
+    // it had one. False when the input ends before any character of a new line.
+    bool getline(std::string_view &line, bool *hadnl = nullptr);
+
+    // Like getline, but keeps the line end in the line when it had one.
+    bool getrawline(std::string_view &line);
+
+    // The scanf-like readings. Each skips leading white space (blank, tab, line feed, vertical
+    // tab, form feed, carriage return).
+    enum class scan { ok, nomatch, end };
+    // A white-space-delimited token ("%s"); the white space after it stays unread.
+    scan token(std::string &out);
+    // A decimal integer with optional sign ("%d"); a value beyond 64 bits is held at the limit.
+    scan integer(int64_t &out);
+    // A floating-point number as strtod reads it ("%lf").
+    scan number(double &out);
+
+    // The bytes still buffered, and consuming them: for loops that scan a block at once.
+    const char *data() const { return p_; }
+    std::size_t avail() const { return static_cast<std::size_t>(end_ - p_); }
+    void skip(std::size_t n) { p_ += n; }
+    // Reads the next block when the buffer is empty; false at the end of the input.
+    bool fill();
+
+    bool failed() const { return error_; }  // a read failed (the input then counts as ended)
+    int fd() const { return fd_; }
+
+private:
+    int refill();
+    void skipspace();
+
+    int fd_;
+    bool text_;
+    bool ended_ = false;   // the end of the input was met (end of file, Ctrl-Z or an error)
+    bool final_ = false;   // no read will deliver more (a Ctrl-Z was seen, or end of file)
+    bool error_ = false;
+    bool owned_ = true;    // mem_ came from malloc
+    char *mem_;            // PUSHBACK bytes of room for given-back characters, then the block
+    char *p_;
+    char *end_;
+    std::string line_;     // a line that spans blocks is gathered here
+};
+
+#endif

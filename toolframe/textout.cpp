@@ -1,0 +1,156 @@
+#include "textout.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "toolframe.h"
+
+namespace {
+
+// Every stream, so that the ways out of the program can flush them all.
+std::vector<textout *> &streams()
+{
+    static std::vector<textout *> all;
+    return all;
+}
+
+bool quietly = false;  // set while the run is ending: failures are remembered, not reported
+
+}  // namespace
+
+textout tout(1);
+
+textout::textout(int fd, const char *errmsg) : fd_(fd), errmsg_(errmsg)
+{
+    buf_ = static_cast<char *>(std::malloc(BLOCK));
+    if (!buf_) {
+        // Write unbuffered, a byte at a time at worst, rather than not at all.
+        static char one[1];
+        buf_ = one;
+        end_ = one + 1;
+    } else {
+        end_ = buf_ + BLOCK;
+    }
+    p_ = buf_;
+    streams().push_back(this);
+}
+
+textout *textout::create(const char *name, const char *errmsg)
+{
+    int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return nullptr;
+    return new textout(fd, errmsg);  // lives to the end of the run
+}
+
+bool textout::out(const char *s, std::size_t n)
+{
+    while (n > 0 && !failed_) {
+        ssize_t w = ::write(fd_, s, n);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            failed_ = true;
+        } else {
+            s += w;
+            n -= static_cast<std::size_t>(w);
+        }
+    }
+    if (failed_ && !quietly) {
+        if (errmsg_)
+            die(errmsg_);
+        die(std::string(thistool().name) + ": write error");
+    }
+    return !failed_;
+}
+
+void textout::drain()
+{
+    std::size_t n = static_cast<std::size_t>(p_ - buf_);
+    p_ = buf_;
+    if (n > 0 && !closed_)
+        out(buf_, n);
+}
+
+void textout::writelong(const char *s, std::size_t n)
+{
+    drain();
+    if (n >= static_cast<std::size_t>(end_ - buf_)) {
+        if (!closed_)
+            out(s, n);
+    } else {
+        std::memcpy(p_, s, n);
+        p_ += n;
+    }
+}
+
+void textout::flush() { drain(); }
+
+void textout::close()
+{
+    if (closed_)
+        return;
+    drain();
+    closed_ = true;
+    if (::close(fd_) != 0 && errno != EINTR) {
+        failed_ = true;
+        if (!quietly)
+            out("", 0);  // reports the failure as a write error
+    }
+}
+
+bool textout::flushall(bool quiet)
+{
+    quietly = quiet;
+    bool ok = true;
+    for (textout *t : streams()) {
+        t->drain();
+        ok = ok && !t->failed_;
+    }
+    return ok;
+}
+
+void textout::print(const char *fmt, ...)
+{
+    if (end_ - p_ < 256)
+        drain();
+    std::size_t room = static_cast<std::size_t>(end_ - p_);
+    va_list ap;
+    va_start(ap, fmt);
+    int n = std::vsnprintf(p_, room, fmt, ap);
+    va_end(ap);
+    if (n < 0)
+        return;
+    if (static_cast<std::size_t>(n) < room) {
+        p_ += n;
+        return;
+    }
+    std::string big(static_cast<std::size_t>(n) + 1, '\0');
+    va_start(ap, fmt);
+    std::vsnprintf(big.data(), big.size(), fmt, ap);
+    va_end(ap);
+    write(big.data(), static_cast<std::size_t>(n));
+}
+
+void textout::number(int64_t v, int width)
+{
+    char tmp[24];
+    char *e = tmp + sizeof tmp;
+    char *b = e;
+    uint64_t u = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    do {
+        *--b = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (v < 0)
+        *--b = '-';
+    for (int pad = width - static_cast<int>(e - b); pad > 0; --pad)
+        put(' ');
+    write(b, static_cast<std::size_t>(e - b));
+}

@@ -1,0 +1,132 @@
+#include "toolframe.h"
+
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+const char MOREPAUSE[] = "--MORE--";
+
+namespace {
+
+const tool *self;
+
+void atend() { finish(EXIT_OK); }
+
+}  // namespace
+
+void toolstart(const tool &t)
+{
+    self = &t;
+    // A reader that goes away makes writes fail with EPIPE, reported as a write error, instead
+    // of killing the program with a signal.
+    signal(SIGPIPE, SIG_IGN);
+    // A standard stream that is closed gets a stand-in, so that no file opened later takes its
+    // number: standard output opened read-only, so that writing to it still fails.
+    for (int fd = 0; fd <= 2; ++fd)
+        if (fcntl(fd, F_GETFD) < 0)
+            open("/dev/null", fd == 2 ? O_WRONLY : O_RDONLY);
+    std::atexit(atend);
+}
+
+const tool &thistool()
+{
+    static const tool unnamed{"kitbag", "", {}};
+    return self ? *self : unnamed;
+}
+
+void errwrite(std::string_view text)
+{
+    while (!text.empty()) {
+        ssize_t n = ::write(2, text.data(), text.size());
+        if (n <= 0)
+            return;  // the error stream itself is gone: nowhere left to report
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void finish(int status)
+{
+    textout::flushall(false);  // a failure ends the run through die
+    _exit(status);
+}
+
+void die(std::string_view message)
+{
+    errwrite(message);
+    textout::flushall(true);
+    _exit(EXIT_FATAL);
+}
+
+void version()
+{
+    tout.write(thistool().name);
+    tout.write(" last change ");
+    tout.write(thistool().date);
+    tout.put('\n');
+    finish(EXIT_OK);
+}
+
+void helpscreen()
+{
+    for (const char *line : thistool().help) {
+        if (line == MOREPAUSE) {
+            morepause();
+            continue;
+        }
+        tout.write(line);
+        tout.put('\n');
+    }
+    finish(EXIT_OK);
+}
+
+void morepause()
+{
+    tout.flush();
+    tout.write("--MORE--\n");
+    tout.flush();
+    consolekey();
+}
+
+bool streq(std::string_view a, std::string_view b) { return a == b; }
+
+bool strieq(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (upper(static_cast<unsigned char>(a[i])) != upper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+void lowcase(char *s)
+{
+    for (; *s; ++s)
+        *s = static_cast<char>(lower(static_cast<unsigned char>(*s)));
+}
+
+void lowcase(std::string &s)
+{
+    for (char &c : s)
+        c = static_cast<char>(lower(static_cast<unsigned char>(c)));
+}
+
+int64_t argtoint(const char *s)
+{
+    while (*s == ' ' || (*s >= '\t' && *s <= '\r'))
+        ++s;
+    bool neg = *s == '-';
+    if (*s == '-' || *s == '+')
+        ++s;
+    int64_t v = 0;  // accumulated negative, the larger range
+    for (; *s >= '0' && *s <= '9'; ++s) {
+        int d = *s - '0';
+        v = v < (INT64_MIN + d) / 10 ? INT64_MIN : v * 10 - d;
+    }
+    if (neg)
+        return v;
+    return v == INT64_MIN ? INT64_MAX : -v;
+}

@@ -1,0 +1,71 @@
+// The tool frame: what every KITBAG program shares.
+//
+// A program names itself once with toolstart(), at the top of main. From then on the frame
+// knows its name (for "<program>: write error"), its version date and its help screen, and
+// every way out of the program (finish, die, helpscreen, version) flushes the buffered output
+// streams and turns a failed write into status 255.
+#ifndef KITBAG_TOOLFRAME_H
+#define KITBAG_TOOLFRAME_H
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "console.h"
+#include "options.h"
+#include "textin.h"
+#include "textout.h"
+
+// The two exit statuses of the suite.
+inline constexpr int EXIT_OK = 0;
+inline constexpr int EXIT_FATAL = 255;
+
+// A help screen is a table of lines; the entry MOREPAUSE (compared by address) stands for the
+// paging pause instead of a line.
+extern const char MOREPAUSE[];
+
+struct tool {
+    const char *name;                    // the name the user types
+    const char *date;                    // the version date, as month/day/year
+    std::span<const char *const> help;   // the help screen, line by line
+};
+
+// Records the program's identity and readies the streams. Call once, first thing in main.
+void toolstart(const tool &self);
+const tool &thistool();
+
+// Writes "<name> last change <date>" and a newline, then ends with status 0.
+[[noreturn]] void version();
+
+// Writes every help line followed by a newline (pausing at MOREPAUSE), then ends with status 0.
+[[noreturn]] void helpscreen();
+
+// Writes the message to the error stream exactly as given and ends with status 255.
+[[noreturn]] void die(std::string_view message);
+
+// Flushes every output stream and ends with the given status; a failed write makes it
+// "<program>: write error" and status 255 instead.
+[[noreturn]] void finish(int status = EXIT_OK);
+
+// Writes "--MORE--" and waits for one key at the console (no wait without a console).
+void morepause();
+
+// Writes text to the error stream at once, unbuffered.
+void errwrite(std::string_view text);
+
+// The three string routines. Case folding touches only the ASCII letters.
+bool streq(std::string_view a, std::string_view b);
+bool strieq(std::string_view a, std::string_view b);
+void lowcase(char *s);
+void lowcase(std::string &s);
+
+inline constexpr unsigned char upper(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
+inline constexpr unsigned char lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+
+// Converts an argument as atoi does (leading white space, optional sign, decimal digits up to
+// the first other character, 0 without digits), but a value beyond the 64-bit range is taken
+// as the nearest representable one instead of overflowing.
+int64_t argtoint(const char *s);
+
+#endif
