@@ -1,0 +1,189 @@
+// wordtally: counts how often each distinct word of a file occurs and reports the words with
+// their counts in alphabetical order, two to a line, then how many distinct words there are of
+// each length. A word is a run of letters, compared without regard to case and shown in
+// capitals; every byte is reduced to 7 bits first, so word-processor documents read as text.
+#include <array>
+#include <memory>
+#include <string>
+
+#include "toolframe.h"
+#include "wordhash.h"
+
+namespace {
+
+const char *const help[] = {
+    "wordtally -- word frequency analyzer",
+    "",
+    "     KITBAG text utilities",
+    "     free software under the MIT licence",
+    "",
+    "     last change:  8/9/89",
+    "",
+    "     usage:  wordtally infile",
+    "",
+    "     input:  file",
+    "     output: STDOUT",
+    "",
+    "     options: -v  display version and quit",
+    "\t      -?  display help and quit",
+};
+const tool self{"wordtally", "8/9/89", help};
+
+using wordtable = wordhash<COUNTEDWORDS>;
+wordtable table;
+
+// The 7-bit reading of each byte: its letter folded to upper case, or 0 when it is no letter.
+// Bytes with the eighth bit set read as their lower seven bits, so 0xC1 is an A.
+constexpr auto letters = [] {
+    std::array<char, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        int s = c & 0x7F;
+        if (s >= 'a' && s <= 'z')
+            s -= 32;
+        if (s >= 'A' && s <= 'Z')
+            t[c] = static_cast<char>(s);
+    }
+    return t;
+}();
+
+char letter(char c) { return letters[static_cast<unsigned char>(c)]; }
+
+// Appends the letters of [p, e) to the word in upper case.
+void fold(std::string &word, const char *p, const char *e)
+{
+    std::size_t at = word.size();
+    word.resize(at + static_cast<std::size_t>(e - p));
+    for (char *w = word.data() + at; p < e; ++p)
+        *w++ = letter(*p);
+}
+
+// Reads the next word, of any length, into word. The character that ends a word is consumed;
+// it is no letter, so it could not start the next word either. False when the input ends
+// before a letter; a word that the end of the input ends is a word like any other.
+bool nextword(textin &in, std::string &word)
+{
+    word.clear();
+    for (;;) {
+        if (!in.fill())
+            return false;
+        const char *b = in.data();
+        const char *e = b + in.avail();
+        const char *p = b;
+        while (p < e && !letter(*p))
+            ++p;
+        in.skip(static_cast<std::size_t>(p - b));
+        if (p < e)
+            break;
+    }
+    do {
+        const char *b = in.data();
+        const char *e = b + in.avail();
+        const char *p = b;
+        while (p < e && letter(*p))
+            ++p;
+        fold(word, b, p);
+        if (p < e) {
+            in.skip(static_cast<std::size_t>(p - b) + 1);
+            return true;
+        }
+        in.skip(static_cast<std::size_t>(p - b));
+    } while (in.fill());
+    return true;
+}
+
+// Counts the words of the input until it ends or the table has no room for a new word; true
+// when every word was counted.
+bool countwords(textin &in)
+{
+    std::string word;
+    while (nextword(in, word))
+        if (table.countword(word))
+            return false;
+    return true;
+}
+
+// The order of two entries: an empty one before any word, words in byte order.
+int cmpslots(int a, int b)
+{
+    const wordtable::slot &s = table.slots[a];
+    const wordtable::slot &t = table.slots[b];
+    if (!s.word)
+        return -1;
+    if (!t.word)
+        return 1;
+    return s.view().compare(t.view());
+}
+
+// A shell sort over every entry, empty ones too, which gather at the front.
+void sortwords(int n)
+{
+    for (int gap = n / 2; gap > 0; gap /= 2)
+        for (int i = gap; i < n; ++i)
+            for (int j = i - gap; j >= 0 && cmpslots(j, j + gap) >= 0; j -= gap)
+                std::swap(table.slots[j], table.slots[j + gap]);
+}
+
+void report()
+{
+    tout.write("\tNumber of\t\t\t  Number of\n"
+               "\tTimes Used:      Actual Word:     Times Used:       Actual Word:\n"
+               "\t-----------------------------     ------------------------------ \n");
+    // Distinct words by length; index 19 holds the words of 19 letters or more.
+    std::array<int64_t, 20> lengths{};
+    bool second = false;
+    for (const wordtable::slot &s : table.slots) {
+        if (!s.word)
+            continue;
+        ++lengths[s.len < 19 ? s.len : 19];
+        tout.put('\t');
+        tout.number(s.count, 3);
+        tout.write(" ... ");
+        tout.write(s.view());
+        for (std::size_t pad = s.len; pad < 20; ++pad)
+            tout.put(' ');
+        if (second)
+            tout.put('\n');
+        second = !second;
+    }
+    tout.write("\n\n\n\t\t  NumChars:    NumWords:\n"
+               "\t\t  ---------    ---------\n");
+    for (int n = 1; n <= 19; ++n) {
+        tout.write("\t\t\t ");
+        tout.number(n, 2);
+        tout.write("          ");
+        tout.number(lengths[n], 3);
+        tout.put('\n');
+    }
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    toolstart(self);
+    if (argc < 2) {
+        tout.write("USAGE: wordtally infile\n");
+        helpscreen();
+    }
+    // Only the first argument is looked at, and only its second character decides; any other
+    // argument beginning with "-" is a file name.
+    if (argv[1][0] == '-') {
+        if (upper(static_cast<unsigned char>(argv[1][1])) == 'V')
+            version();
+        if (argv[1][1] == '?')
+            helpscreen();
+    }
+    std::unique_ptr<textin> in = textin::open(argv[1]);
+    if (!in)
+        die("wordtally: can't open input file");
+
+    bool whole = countwords(*in);
+    sortwords(wordtable::HTSIZE);
+    report();
+    if (!whole) {
+        // The report covers the words counted before the table filled; that is no success.
+        tout.flush();
+        die("wordtally: word table full, report is partial");
+    }
+    finish();
+}
