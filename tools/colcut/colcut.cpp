@@ -1,0 +1,255 @@
+// colcut: cuts every line of standard input at a column, counted from the left or the right end,
+// and writes the left or the right piece.
+//
+// Lines are handled whole, however long: one output line per input line. A line that lies in
+// one block of the reader is cut in place, and the kept pieces of consecutive lines go out as
+// one run whenever they lie side by side in the block (a line kept whole, with its line end,
+// joins the run). A line that spans blocks is cut as it streams past, holding back at most the
+// column number of characters, so memory stays bounded whatever the length of a line.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "toolframe.h"
+
+namespace {
+
+const char *const help[] = {
+    "/* colcut -- KITBAG. Vertically split a text file.",
+    "",
+    "     KITBAG text utilities, free software under the MIT licence",
+    "     last change: 8/9/89",
+    "",
+    "     usage:    colcut cc col",
+    "",
+    "               colcut ll 80   (output first 80 cols of each line)",
+    "               colcut lr 10   (delete first 10 cols, output rest)",
+    "               colcut rl 10   (delete last 10 cols, output rest)",
+    "               colcut rr 15   (output last 15 cols)",
+    "",
+    "     options:  ll   split from left, output left part",
+    "               lr   split from left, output right part",
+    "               rl   split from right, output left part",
+    "\t       rr   split from right, output right part",
+    "",
+    "\t       -v   display version and quit",
+    "\t       -?   display help and quit",
+    "",
+    "     input:    STDIN",
+    "     output:   STDOUT",
+    MOREPAUSE,
+    "     notes:    1. If input line contains only <cr><lf>, so will output",
+    "               2. If ll and col > line length, output will be whole line",
+    "               3. If lr and col > line length, output will be <cr><lf>",
+    "               4. If ll and col <= 0, output will be <cr><lf>",
+    "               5. If lr and col <= 0, output will be whole line",
+    "               6. If rl and col > line length, output will be <cr><lf>",
+    "               7. If rr and col > line length, output will be whole line",
+    "               8. If rl and col <= 0, output will be whole line",
+    "\t       9. If rr and col <= 0, output will be <cr><lf>",
+};
+const tool self{"colcut", "8/9/89", help};
+
+// Where the cut is counted from, and which piece is written.
+struct mode {
+    bool fromright;
+    bool keepright;
+};
+
+// The option word, upper-cased, names the mode; false when it is none of the four.
+bool modeof(const std::string &word, mode &m)
+{
+    if (streq(word, "LL"))
+        m = {false, false};
+    else if (streq(word, "LR"))
+        m = {false, true};
+    else if (streq(word, "RL"))
+        m = {true, false};
+    else if (streq(word, "RR"))
+        m = {true, true};
+    else
+        return false;
+    return true;
+}
+
+// The splitting rule. The cut lies after the first n characters, n being the column number
+// counted from the left, or the length minus the column number counted from the right; a cut
+// before the line's start falls at its start and one beyond its end at its end. So with the
+// column number held at 0 or more (col) and m = min(col, length), the cut lies at m from the
+// left or at length - m from the right, and no subtraction can overflow. Gives the kept piece
+// as [from, to) of a line of the given length.
+struct piece {
+    uint64_t from, to;
+};
+
+piece cut(const mode &md, uint64_t col, uint64_t length)
+{
+    uint64_t m = std::min(col, length);
+    uint64_t at = md.fromright ? length - m : m;
+    return md.keepright ? piece{at, length} : piece{0, at};
+}
+
+// A line that spans blocks, cut while it streams past. seen counts its characters so far.
+// For the right-end modes the cut is not known before the line ends, so the last col
+// characters are kept back in held (from offset start on; the front is dropped lazily, so
+// that each character is moved a bounded number of times).
+class longline {
+public:
+    longline(const mode &md, uint64_t col) : md_(md), col_(col) {}
+
+    bool active() const { return active_; }
+
+    void add(const char *s, std::size_t n)
+    {
+        active_ = true;
+        if (!md_.fromright) {
+            // The cut lies at col from the left: write what of this part lies on the kept side.
+            uint64_t lo = seen_, hi = seen_ + n;
+            uint64_t at = std::min(col_, hi);
+            if (md_.keepright) {
+                if (hi > col_) {
+                    uint64_t skip = at > lo ? at - lo : 0;
+                    tout.write(s + skip, n - skip);
+                }
+            } else if (lo < col_) {
+                tout.write(s, at - lo);
+            }
+        } else if (md_.keepright) {
+            hold(s, n);  // the last col characters are the piece
+        } else {
+            // Everything but the last col characters is the piece: what falls out of the
+            // held-back window is written.
+            hold(s, n, true);
+        }
+        seen_ += n;
+    }
+
+    // The line end: the right-end modes write what they held, then the line ends.
+    void end()
+    {
+        if (md_.fromright && md_.keepright)
+            tout.write(held_.data() + start_, held_.size() - start_);
+        tout.put('\n');
+        active_ = false;
+        seen_ = 0;
+        held_.clear();
+        start_ = 0;
+    }
+
+private:
+    // Appends to the window of the last col characters; what leaves the window is written
+    // when emit is set and dropped otherwise.
+    void hold(const char *s, std::size_t n, bool emit = false)
+    {
+        std::size_t have = held_.size() - start_;
+        if (n >= col_) {
+            // This part alone fills the window: all that was held leaves it.
+            if (emit) {
+                tout.write(held_.data() + start_, have);
+                tout.write(s, n - col_);
+            }
+            held_.assign(s + (n - col_), col_);
+            start_ = 0;
+            return;
+        }
+        held_.append(s, n);
+        have += n;
+        if (have > col_) {
+            std::size_t out = have - col_;
+            if (emit)
+                tout.write(held_.data() + start_, out);
+            start_ += out;
+            if (start_ > held_.size() / 2) {
+                held_.erase(0, start_);
+                start_ = 0;
+            }
+        }
+    }
+
+    mode md_;
+    uint64_t col_;
+    bool active_ = false;
+    uint64_t seen_ = 0;
+    std::string held_;
+    std::size_t start_ = 0;
+};
+
+// The one pass: every line of standard input, cut, with a newline after each piece.
+void splitlines(textin &in, const mode &md, uint64_t col)
+{
+    longline spill(md, col);
+    while (in.fill()) {
+        const char *p = in.data();
+        const char *end = p + in.avail();
+        if (spill.active()) {
+            // The rest of a line begun in an earlier block.
+            auto *nl = static_cast<const char *>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            const char *stop = nl ? nl : end;
+            spill.add(p, static_cast<std::size_t>(stop - p));
+            if (!nl) {
+                in.skip(static_cast<std::size_t>(end - p));
+                continue;
+            }
+            spill.end();
+            p = nl + 1;
+        }
+        // run is the start of output not yet written: it ends where the current line's kept
+        // piece stops being contiguous with it.
+        const char *run = p;
+        for (;;) {
+            auto *nl = static_cast<const char *>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            if (!nl)
+                break;
+            uint64_t length = static_cast<uint64_t>(nl - p);
+            piece k = cut(md, col, length);
+            if (run != p + k.from) {
+                tout.write(run, static_cast<std::size_t>(p - run));
+                run = p + k.from;
+            }
+            if (k.to != length) {
+                tout.write(run, static_cast<std::size_t>(p + k.to - run));
+                tout.put('\n');
+                run = nl + 1;
+            }
+            p = nl + 1;
+        }
+        tout.write(run, static_cast<std::size_t>(p - run));
+        if (p < end)
+            spill.add(p, static_cast<std::size_t>(end - p));
+        in.skip(static_cast<std::size_t>(end - in.data()));
+    }
+    // A last line without a line end is cut like the others and gets one.
+    if (spill.active())
+        spill.end();
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    toolstart(self);
+    std::string word;
+    if (argc >= 2) {
+        word = argv[1];
+        for (char &c : word)
+            c = static_cast<char>(upper(static_cast<unsigned char>(c)));
+        if (word.size() >= 2 && word[0] == '-' && word[1] == 'V')
+            version();
+        if (word.size() >= 2 && word[0] == '-' && word[1] == '?')
+            helpscreen();
+    }
+    if (argc < 3) {
+        tout.write("usage: colcut option col\n");
+        helpscreen();
+    }
+    mode md;
+    if (!modeof(word, md))
+        die("colcut: valid options are ll lr rl rr");
+    // A column number of 0 or less cuts like 0; the frame's reading holds a huge one at the
+    // 64-bit limit, which no line reaches.
+    int64_t col = argtoint(argv[2]);
+    textin in(0);
+    splitlines(in, md, col < 0 ? 0 : static_cast<uint64_t>(col));
+    finish();
+}
