@@ -34,18 +34,59 @@ const option options[] = {
     {'V', option::version},
 };
 
-// Consumes a comment whose "/*" has just been read, up to and with its "*/". The opening's own
-// "*" never closes it: the search for "*/" starts with the next character. False when the
-// input ends inside the comment.
+// The bytes that end a plain run in each state: the scanner copies or skips everything else
+// a block at a time, so that only these bytes are looked at one by one.
+struct byteset {
+    bool has[256] = {};
+    constexpr explicit byteset(const char *bytes)
+    {
+        for (; *bytes; ++bytes)
+            has[static_cast<unsigned char>(*bytes)] = true;
+    }
+};
+constexpr byteset NORMAL("/\"'");   // a comment may begin, or a quoted section
+constexpr byteset INDOUBLE("\"\\");  // inside "...": its end, or an escape
+constexpr byteset INSINGLE("'\\");   // inside '...'
+constexpr byteset INCOMMENT("*");     // a "*/" can begin only at a star
+
+// Passes over the input up to the next byte of stop, writing what it passes over when copy is
+// set; returns that byte, consumed, or -1 at the end of the input.
+int scanto(textin &in, const byteset &stop, bool copy)
+{
+    for (;;) {
+        const char *p = in.data();
+        const char *e = p + in.avail();
+        const char *q = p;
+        while (q < e && !stop.has[static_cast<unsigned char>(*q)])
+            ++q;
+        if (copy)
+            tout.write(p, static_cast<std::size_t>(q - p));
+        if (q < e) {
+            in.skip(static_cast<std::size_t>(q - p) + 1);
+            return static_cast<unsigned char>(*q);
+        }
+        in.skip(static_cast<std::size_t>(q - p));
+        if (!in.fill())
+            return -1;
+    }
+}
+
+// Consumes a comment whose "/*" has just been read, up to and with the first "*/" after it.
+// The opening's own "*" never closes it: the search starts with the next character, so "/*/"
+// is still open. False when the input ends inside the comment.
 bool skipcomment(textin &in)
 {
-    int p = in.get();
-    int q = in.get();
-    while (q >= 0 && (p != '*' || q != '/')) {
-        p = q;
-        q = in.get();
+    for (;;) {
+        if (scanto(in, INCOMMENT, false) < 0)
+            return false;
+        int q;
+        while ((q = in.get()) == '*')
+            ;  // a run of stars: the last of them may be the closing one
+        if (q == '/')
+            return true;
+        if (q < 0)
+            return false;
     }
-    return q >= 0;
 }
 
 // Copies a quoted section whose opening quote k has just been read, up to and with its closing
@@ -53,27 +94,27 @@ bool skipcomment(textin &in)
 // backslash does not end the section. False when the input ends inside it.
 bool copyquoted(textin &in, int k)
 {
+    const byteset &stop = k == '"' ? INDOUBLE : INSINGLE;
     tout.put(static_cast<char>(k));
     for (;;) {
-        int d = in.get();
+        int d = scanto(in, stop, true);
         if (d < 0)
             return false;
         tout.put(static_cast<char>(d));
         if (d == k)
             return true;
-        if (d == '\\') {
-            int e = in.get();
-            if (e < 0)
-                return false;
-            tout.put(static_cast<char>(e));
-        }
+        int e = in.get();  // the character after a backslash, copied unexamined
+        if (e < 0)
+            return false;
+        tout.put(static_cast<char>(e));
     }
 }
 
-// The one pass: normal text is copied, a "/" looks at the character after it.
+// The one pass: plain text is copied, a "/" looks at the character after it, a quote opens a
+// quoted section.
 void strip(textin &in)
 {
-    for (int c; (c = in.get()) >= 0;) {
+    for (int c; (c = scanto(in, NORMAL, true)) >= 0;) {
         if (c == '/') {
             int d = in.get();
             if (d == '*') {
@@ -86,11 +127,8 @@ void strip(textin &in)
                 return;
             // The character after a "/" is copied without being examined.
             tout.put(static_cast<char>(d));
-        } else if (c == '"' || c == '\'') {
-            if (!copyquoted(in, c))
-                return;
-        } else {
-            tout.put(static_cast<char>(c));
+        } else if (!copyquoted(in, c)) {
+            return;
         }
     }
 }
