@@ -84,8 +84,8 @@ bool includeline(std::string_view line, std::string &name)
 }
 
 // Copies the input to standard output, expanding each include line in place by the file it
-// names. open is the number of files open now, this input among them.
-void expand(textin &in, int open)
+// names. nopen is the number of files open now, this input among them.
+void expand(textin &in, int nopen)
 {
     std::string name;
     std::string_view line;
@@ -96,10 +96,10 @@ void expand(textin &in, int open)
         }
         // Nothing of the include line itself is written. The file is opened by its name alone,
         // relative to the working directory.
-        std::unique_ptr<textin> f = open < MAXOPEN ? textin::open(name.c_str()) : nullptr;
+        std::unique_ptr<textin> f = nopen < MAXOPEN ? textin::open(name.c_str()) : nullptr;
         if (!f)
             cantopen(name);
-        expand(*f, open + 1);
+        expand(*f, nopen + 1);
     }
     // A read error counts as the end of this input.
 }
