@@ -3,6 +3,7 @@
 // number right-aligned in ten columns. Which characters make up a word comes from a
 // word-definition file; an optional word file lists words to ignore or the only ones to include.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -204,17 +205,61 @@ bool doword(std::string_view word)
     die("in doword -- can't happen");
 }
 
-// Writes the record of a finished word: the text up to its first NUL (a NUL can only be in it
-// when the definitions make code 0 a word character), unless that is empty.
+// The end of every record of the current line: a blank, the line number right-aligned in ten
+// columns, the line end. It changes only with the line, so it is formatted once per line.
+struct recordtail {
+    int64_t line = 0;
+    char text[32];
+    std::size_t len = 0;
+
+    void set(int64_t n)
+    {
+        line = n;
+        char digits[24];
+        char *e = digits + sizeof digits;
+        char *b = e;
+        for (uint64_t u = static_cast<uint64_t>(n); b == e || u; u /= 10)
+            *--b = static_cast<char>('0' + u % 10);
+        std::size_t nd = static_cast<std::size_t>(e - b);
+        std::size_t pad = nd < 10 ? 10 - nd : 0;
+        text[0] = ' ';
+        std::memset(text + 1, ' ', pad);
+        std::memcpy(text + 1 + pad, b, nd);
+        text[1 + pad + nd] = '\n';
+        len = 2 + pad + nd;
+    }
+} tail;
+
+// Whether the definitions make code 0 a word character, so that a word can hold a NUL.
+bool nulwords;
+
+// Writes the record of a finished word: the text up to its first NUL, unless that is empty.
 void endword(std::string_view word, int64_t line)
 {
-    word = word.substr(0, word.find('\0'));
+    if (nulwords)
+        word = word.substr(0, word.find('\0'));
     if (word.empty() || !doword(word))
         return;
+    if (line != tail.line)
+        tail.set(line);
     records->write(word);
-    records->put(' ');
-    records->number(line, 10);
-    records->put('\n');
+    records->write(tail.text, tail.len);
+}
+
+// The bytes of the document that need no more than a table look-up: those whose 7-bit value is
+// neither a line feed nor a carriage return, split by whether they continue a word (in a
+// word) or begin none (between words). Runs of them are taken a block at a time.
+bool plainlegal[256];
+bool plainskip[256];
+
+void plainruns()
+{
+    for (int b = 0; b < 256; ++b) {
+        int c = b & 0x7F;
+        bool plain = c != '\n' && c != '\r';
+        plainlegal[b] = plain && legaltab[c];
+        plainskip[b] = plain && !begintab[c];
+    }
 }
 
 // One pass over the document. A word ended by a line end carries the number of the line it
@@ -222,10 +267,34 @@ void endword(std::string_view word, int64_t line)
 // document without a final line end is written too, with the number of its line.
 void scan()
 {
+    nulwords = begintab[0] || legaltab[0];
+    plainruns();
     int64_t line = 1;
     bool inword = false;
     std::string word;
-    for (int c; (c = get7(*document)) >= 0;) {
+    while (document->fill()) {
+        // The run of plain bytes at the read position, in the buffered block.
+        auto *p = reinterpret_cast<const unsigned char *>(document->data());
+        const unsigned char *e = p + document->avail();
+        const unsigned char *q = p;
+        if (inword) {
+            while (q < e && plainlegal[*q])
+                ++q;
+            std::size_t old = word.size();
+            word.resize(old + static_cast<std::size_t>(q - p));
+            for (char *w = word.data() + old; p < q; ++p)
+                *w++ = static_cast<char>(*p & 0x7F);
+        } else {
+            while (q < e && plainskip[*q])
+                ++q;
+        }
+        document->skip(static_cast<std::size_t>(q - reinterpret_cast<const unsigned char *>(document->data())));
+        if (q == e)
+            continue;
+        // The character after the run, through the whole rule.
+        int c = get7(*document);
+        if (c < 0)
+            break;
         if (inword) {
             if (legaltab[c]) {
                 word.push_back(static_cast<char>(c));
