@@ -1,0 +1,123 @@
+// concord: turns sorted word-and-line records ("word  number") into an index: each distinct
+// word once, with the numbers of the lines (or, with -p n, of the pages of n lines) on which it
+// occurs, ten numbers to a line.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "toolframe.h"
+
+namespace {
+
+const char *const help[] = {
+    "concord -- formatter for general document cross reference",
+    "",
+    "     KITBAG text utilities, free software under the MIT licence",
+    "     last change: 8/8/89",
+    "",
+    "     usage: concord [-p n] infile outfile",
+    "",
+    "     options: -p n   convert line number references to page number using n",
+    "\t\t     lines per page",
+    "\t      -v     display version and quit",
+    "\t      -?     display help and quit",
+    "",
+    "     input:   file",
+    "     output:  file",
+    "",
+    "     notes: a. input consists of lines with 2 items per line from wordlines",
+    "\t\t- word",
+    "\t\t- line number reference",
+    "\t    b. input should be sorted and unique.  Use rankuniq -fu or lineorder",
+};
+const tool self{"concord", "8/8/89", help};
+
+bool pages = false;
+const option options[] = {
+    {'?', option::help},
+    {'P', option::flag, &pages},
+    {'V', option::version},
+};
+
+constexpr int PERLINE = 10;  // numbers on one line of an entry
+
+// The page of a line for a document of perpage lines to a page: lines 1 to perpage-1 are on
+// page 1, line perpage begins page 2. The largest number stays where it is instead of wrapping.
+int64_t pageof(int64_t line, int64_t perpage)
+{
+    int64_t q = line / perpage;
+    return q == INT64_MAX ? q : q + 1;
+}
+
+// Writes the index of the records in `in` to `out`. Returns false when a record has a word but
+// no readable number after it; the index up to that record is complete.
+bool format(textin &in, textout &out, int64_t perpage, std::string &badword)
+{
+    std::string word, previous;
+    int64_t number = 0, last = 0;
+    int online = 0;
+    for (;;) {
+        if (in.token(word) != textin::scan::ok)
+            return true;
+        if (in.integer(number) != textin::scan::ok) {
+            badword = word;
+            return false;
+        }
+        if (perpage > 0)
+            number = pageof(number, perpage);
+        if (!streq(word, previous)) {
+            if (!previous.empty())
+                out.write("\n\n");
+            out.write(word);
+            out.put('\n');
+            out.number(number, 7);
+            previous.swap(word);
+            online = 1;
+            last = number;
+        } else if (number != last) {
+            out.number(number, 7);
+            if (++online == PERLINE) {
+                out.put('\n');
+                online = 0;
+            }
+            last = number;
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    toolstart(self);
+    if (argc < 2)
+        helpscreen();
+    int i = optiongroups(argc, argv, options);
+
+    int64_t perpage = 0;
+    if (pages && i < argc) {
+        perpage = argtoint(argv[i++]);
+        if (perpage < 1)
+            die("concord: lines per page must be 1 or more");
+    }
+    std::unique_ptr<textin> in = i < argc ? textin::open(argv[i]) : nullptr;
+    if (!in)
+        die("concord: can't open input file");
+    textout *out = i + 1 < argc ? textout::create(argv[i + 1]) : nullptr;
+    if (!out)
+        die("concord: can't create output file");
+
+    std::string badword;
+    bool whole = format(*in, *out, perpage, badword);
+    out->put('\n');
+    bool readfailed = in->failed();
+    in.reset();
+    out->close();
+    // The index so far is complete and written; still, a run that could not read all of its
+    // records did not make the whole index.
+    if (readfailed)
+        die("concord: read error on input file");
+    if (!whole)
+        die("concord: no line number after the word " + badword);
+    finish();
+}
