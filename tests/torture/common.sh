@@ -1,0 +1,120 @@
+# Batteries of cases that every program gets. Each program's case file defines
+#   feed_PROG LABEL FILE [setting...]
+# which runs the program once on FILE the way a user would give it (standard input, a file
+# argument, the document of a dialogue) with the settings of t added.
+
+# The awkward contents: random bytes, NUL bytes, bytes 128 to 255, lone carriage returns, a
+# Ctrl-Z in the middle, no final line end, empty input, control characters, a line of several
+# megabytes, a word of a megabyte, many lines.
+CONTENTS=(random random2 nul high cr ctrlz nofinal empty newlines allbytes controls longline
+    bigword bigword-nofinal manylines text bigtext)
+
+battery()
+{
+    local prog=$1 f
+    for f in "${CONTENTS[@]}"; do
+        "feed_$prog" "$f" "$IN/$f"
+    done
+}
+
+# Standard output to /dev/full, closed, and cut short by a reader that takes one line; the
+# good runs first, to compare with. A program whose output is not on standard output passes
+# "nostdout" and gets only the runs that must not fail.
+streams()
+{
+    local prog=$1 kind=${2:-}
+    local exp=$W/exp/$prog
+    mkdir -p "$exp"
+    "feed_$prog" "good text" "$IN/text" status=0 save="$exp/text"
+    "feed_$prog" "good big text" "$IN/bigtext" status=0 save="$exp/bigtext"
+    if [ "$kind" = nostdout ]; then
+        "feed_$prog" "stdout /dev/full" "$IN/text"  out=full
+        "feed_$prog" "stdout closed" "$IN/text" out=closed
+        return
+    fi
+    "feed_$prog" "stdout /dev/full" "$IN/text" out=full status=255 err="write error"
+    "feed_$prog" "stdout closed" "$IN/text" out=closed status=255 err="write error"
+    "feed_$prog" "big text, stdout /dev/full" "$IN/bigtext" out=full status=255 err="write error"
+    head -1 "$exp/bigtext" >"$exp/bigtext.head"
+    "feed_$prog" "big text | head -1" "$IN/bigtext" out=head same="$exp/bigtext.head"
+}
+
+# File arguments that cannot be read: missing, a directory, no permission, a name of a
+# thousand characters (one component, which no file system holds), and a path of a thousand
+# characters that does exist, which must work like any other.
+LONGNAME=$(printf 'n%.0s' {1..1000})
+longpath()
+{
+    local d=$W/long i
+    if [ ! -d "$d" ]; then
+        mkdir -p "$d"
+        local p=$d
+        while [ ${#p} -lt 900 ]; do
+            p=$p/$(printf 'd%.0s' {1..99})
+        done
+        mkdir -p "$p"
+        local f=$p/$(printf 'f%.0s' $(seq 1 $((1000 - ${#p} - 1))))
+        cp "$IN/text" "$f"
+        echo "$f" >"$d/.name"
+    fi
+    cat "$d/.name"
+}
+
+fileargs()
+{
+    local prog=$1
+    "feed_$prog" "missing file" "$W/no such file" status=255
+    "feed_$prog" "directory" "$IN" status=255
+    "feed_$prog" "name of 1000 characters" "$LONGNAME" status=255
+    "feed_$prog" "empty name" "" status=255
+    "feed_$prog" "path of 1000 characters" "$(longpath)" status=0
+    "feed_$prog" "/dev/null" /dev/null
+    if [ "$CANLOCK" = 1 ]; then
+        cp "$IN/text" "$W/locked.$prog"
+        chmod 000 "$W/locked.$prog"
+        "feed_$prog" "unreadable file" "$W/locked.$prog" status=255
+    else
+        note "note $prog: running as root, file permissions cannot make a file unreadable; unreadable-file case skipped"
+    fi
+}
+
+# Replays the fuzzers' regression inputs through the real program: the inputs of the text
+# input layer's target through every program, those of a program's own targets
+# (fuzz/corpus/PROG-*/) through that program (replay_PROG when it has one, feed_PROG else),
+# and those of the option groups' target (arguments separated by NUL bytes) as command lines.
+replay()
+{
+    local prog=$1 d f
+    [ -d "$CORPUS" ] || return 0
+    for d in "$CORPUS"/textin "$CORPUS"/"$prog" "$CORPUS"/"$prog"-*; do
+        [ -d "$d" ] || continue
+        for f in "$d"/*; do
+            [ -f "$f" ] || continue
+            if [ "$(basename "$d")" != textin ] && declare -F "replay_$prog" >/dev/null; then
+                "replay_$prog" "$(basename "$d"):$(basename "$f")" "$f"
+            else
+                "feed_$prog" "$(basename "$d"):$(basename "$f")" "$f"
+            fi
+        done
+    done
+    if [ -d "$CORPUS/options" ]; then
+        for f in "$CORPUS"/options/*; do
+            [ -f "$f" ] || continue
+            local -a args=()
+            mapfile -d '' args <"$f"
+            t "$prog" "options:$(basename "$f")" -- "${args[@]}"
+        done
+    fi
+}
+
+# Arguments every program must take in its stride: option characters of every kind, an empty
+# argument, a lone "-", bytes above 127, an argument of 100 KB.
+oddargs()
+{
+    local prog=$1 a
+    for a in -v -V -? -x -vx -xv -- - "" -$'\xff' $'\x80' "-p" "-f" "-w"; do
+        t "$prog" "argument '$a'" in="$IN/text" -- "$a"
+    done
+    t "$prog" "argument of 100 KB" in="$IN/text" -- "$(printf 'a%.0s' {1..100000})"
+    t "$prog" "1000 arguments" in="$IN/text" -- $(seq 1 1000)
+}
