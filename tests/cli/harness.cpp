@@ -167,7 +167,9 @@ session::session(const std::string &prog, const clicase &c, bool console) : inpu
             int t = open(slave.c_str(), O_RDWR);
             if (t < 0 || ioctl(t, TIOCSCTTY, 0) != 0)
                 _exit(126);
-            close(t);
+            // The descriptor stays open in the program, as a shell's terminal does: with no
+            // descriptor of the terminal open, the master side reads as hung up, the session
+            // closes it, and the program gets SIGHUP between two opens of /dev/tty.
         }
         dup2(in[0], 0);
         dup2(out[1], 1);
