@@ -1,0 +1,260 @@
+// colcut: the command line, the four modes of the splitting rule, lines of any length, and the
+// pause inside the help screen.
+#include "harness.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstdint>
+#include <thread>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+using harness::check;
+using harness::clicase;
+
+namespace {
+
+const std::string before =
+    "/* colcut -- KITBAG. Vertically split a text file.\n"
+    "\n"
+    "     KITBAG text utilities, free software under the MIT licence\n"
+    "     last change: 8/9/89\n"
+    "\n"
+    "     usage:    colcut cc col\n"
+    "\n"
+    "               colcut ll 80   (output first 80 cols of each line)\n"
+    "               colcut lr 10   (delete first 10 cols, output rest)\n"
+    "               colcut rl 10   (delete last 10 cols, output rest)\n"
+    "               colcut rr 15   (output last 15 cols)\n"
+    "\n"
+    "     options:  ll   split from left, output left part\n"
+    "               lr   split from left, output right part\n"
+    "               rl   split from right, output left part\n"
+    "\t       rr   split from right, output right part\n"
+    "\n"
+    "\t       -v   display version and quit\n"
+    "\t       -?   display help and quit\n"
+    "\n"
+    "     input:    STDIN\n"
+    "     output:   STDOUT\n"
+    "--MORE--\n";
+const std::string after =
+    "     notes:    1. If input line contains only <cr><lf>, so will output\n"
+    "               2. If ll and col > line length, output will be whole line\n"
+    "               3. If lr and col > line length, output will be <cr><lf>\n"
+    "               4. If ll and col <= 0, output will be <cr><lf>\n"
+    "               5. If lr and col <= 0, output will be whole line\n"
+    "               6. If rl and col > line length, output will be <cr><lf>\n"
+    "               7. If rr and col > line length, output will be whole line\n"
+    "               8. If rl and col <= 0, output will be whole line\n"
+    "\t       9. If rr and col <= 0, output will be <cr><lf>\n";
+const std::string help = before + after;
+const std::string usage = "usage: colcut option col\n";
+const std::string versionline = "colcut last change 8/9/89\n";
+const std::string invalid = "colcut: valid options are ll lr rl rr";
+
+TEST(Colcut, CommandLine)
+{
+    const clicase cases[] = {
+        {"no arguments: the usage line and the help screen", {}, "", {}, {}, usage + help},
+        {"one argument: the usage line and the help screen", {"ll"}, "abc\n", {}, {}, usage + help},
+        {"-v alone is the version request", {"-v"}, "", {}, {}, versionline},
+        {"-V with a column after it", {"-V", "3"}, "", {}, {}, versionline},
+        {"any argument beginning with -v is the version request", {"-version"}, "", {}, {}, versionline},
+        {"-V1 is the version request too", {"-V1"}, "", {}, {}, versionline},
+        {"-? is the help request", {"-?"}, "", {}, {}, help},
+        {"anything after -? is not looked at", {"-?x", "3"}, "", {}, {}, help},
+        {"an unknown option word ends the run before any input is read", {"lx", "3"}, "abc\n", {}, {}, "", invalid,
+         255},
+        {"an unknown dash option is no option word either", {"-x", "3"}, "abc\n", {}, {}, "", invalid, 255},
+        {"a longer word beginning with ll is not ll", {"lll", "3"}, "abc\n", {}, {}, "", invalid, 255},
+        {"the only argument being -x still gets the usage line", {"-x"}, "", {}, {}, usage + help},
+        {"upper case option word", {"LL", "3"}, "abcdef\n", {}, {}, "abc\n"},
+        {"mixed case option word", {"Rr", "3"}, "abcdef\n", {}, {}, "def\n"},
+        {"arguments after the column number are ignored", {"ll", "2", "-v", "more"}, "abcdef\n", {}, {}, "ab\n"},
+        {"an empty first argument is no option word", {"", "3"}, "abc\n", {}, {}, "", invalid, 255},
+    };
+    for (const auto &c : cases)
+        check("colcut", c);
+}
+
+// One row of the splitting table: the four modes on one input and column number.
+struct row {
+    std::string input, col, ll, lr, rl, rr;
+};
+
+TEST(Colcut, SplittingRule)
+{
+    const row rows[] = {
+        {"abcdef\n", "2", "ab\n", "cdef\n", "abcd\n", "ef\n"},
+        {"abc\n", "3", "abc\n", "\n", "\n", "abc\n"},
+        {"abc\n", "0", "\n", "abc\n", "abc\n", "\n"},
+        {"abc\n", "-4", "\n", "abc\n", "abc\n", "\n"},
+        {"abc\n", "10", "abc\n", "\n", "\n", "abc\n"},
+        {"abc\n", "1", "a\n", "bc\n", "ab\n", "c\n"},
+        {"\n", "2", "\n", "\n", "\n", "\n"},
+        {"\n", "0", "\n", "\n", "\n", "\n"},
+        {"\n\n", "2", "\n\n", "\n\n", "\n\n", "\n\n"},
+        {"a column that is no number is 0: x", "x", "\n", "a column that is no number is 0: x\n",
+         "a column that is no number is 0: x\n", "\n"},
+        {"abcdef\nxy\n\nabcd\n", "3", "abc\nxy\n\nabc\n", "def\n\n\nd\n", "abc\n\n\na\n", "def\nxy\n\nbcd\n"},
+        {"the last line has no line end", "4", "the \n", "last line has no line end\n", "the last line has no line\n",
+         " end\n"},
+        {"", "2", "", "", "", ""},
+        {"ab\r\ncd\rx\r\n", "9", "ab\ncdx\n", "\n\n", "\n\n", "ab\ncdx\n"},
+        {"abcdef\nghij\x1Aklm\nnop\n", "2", "ab\ngh\n", "cdef\nij\n", "abcd\ngh\n", "ef\nij\n"},
+        {"tab\there \xE9t\xE9\n", "3", "tab\n", "\there \xE9t\xE9\n", "tab\there \n", "\xE9t\xE9\n"},
+        {"abcdef\n", " +2x", "ab\n", "cdef\n", "abcd\n", "ef\n"},
+        {"abcdef\n", "--2", "\n", "abcdef\n", "abcdef\n", "\n"},
+    };
+    for (const row &r : rows) {
+        check("colcut", {"ll " + r.col + " on " + r.input, {"ll", r.col}, r.input, {}, {}, r.ll});
+        check("colcut", {"lr " + r.col + " on " + r.input, {"lr", r.col}, r.input, {}, {}, r.lr});
+        check("colcut", {"rl " + r.col + " on " + r.input, {"rl", r.col}, r.input, {}, {}, r.rl});
+        check("colcut", {"rr " + r.col + " on " + r.input, {"rr", r.col}, r.input, {}, {}, r.rr});
+    }
+}
+
+TEST(Colcut, ColumnNumbersBeyondAnyRange)
+{
+    // A column number past 16 bits, or past 64 bits, is taken as the nearest value that is
+    // held: beyond every line's length in both directions, so the rules still hold.
+    const row rows[] = {
+        {"abc\n", "40000", "abc\n", "\n", "\n", "abc\n"},
+        {"abc\n", "99999999999999999999999", "abc\n", "\n", "\n", "abc\n"},
+        {"abc\n", "-99999999999999999999999", "\n", "abc\n", "abc\n", "\n"},
+        {"abc\n", "-32769", "\n", "abc\n", "abc\n", "\n"},
+        {"abc\n", "9223372036854775807", "abc\n", "\n", "\n", "abc\n"},
+        {"abc\n", "-9223372036854775808", "\n", "abc\n", "abc\n", "\n"},
+    };
+    for (const row &r : rows) {
+        check("colcut", {"ll " + r.col, {"ll", r.col}, r.input, {}, {}, r.ll});
+        check("colcut", {"lr " + r.col, {"lr", r.col}, r.input, {}, {}, r.lr});
+        check("colcut", {"rl " + r.col, {"rl", r.col}, r.input, {}, {}, r.rl});
+        check("colcut", {"rr " + r.col, {"rr", r.col}, r.input, {}, {}, r.rr});
+    }
+}
+
+// A line of n characters that differ from their neighbours, so that a piece cut at the wrong
+// place shows.
+std::string pattern(std::size_t n, std::size_t seed = 0)
+{
+    std::string s(n, ' ');
+    for (std::size_t i = 0; i < n; ++i)
+        s[i] = static_cast<char>('!' + (i * 7 + seed) % 90);
+    return s;
+}
+
+// The splitting rule on one line, straight from its statement: the cut after the first n
+// characters, n the column number from the left or the length minus it from the right.
+std::string piece(const std::string &mode, int64_t col, const std::string &line)
+{
+    int64_t len = static_cast<int64_t>(line.size());
+    int64_t n = mode[0] == 'l' ? col : len - col;
+    std::string left, right;
+    if (line.empty()) {
+    } else if (n <= 0) {
+        right = line;
+    } else if (len < n) {
+        left = line;
+    } else {
+        left = line.substr(0, static_cast<std::size_t>(n));
+        right = line.substr(static_cast<std::size_t>(n));
+    }
+    return mode[1] == 'l' ? left : right;
+}
+
+TEST(Colcut, LongLinesStayWhole)
+{
+    // A line far beyond 134 characters gives one output line, cut at the right place.
+    std::string line = pattern(1000);
+    check("colcut", {"ll 500 on a line of 1000", {"ll", "500"}, line + "\nab\n", {}, {}, line.substr(0, 500) + "\nab\n"});
+    check("colcut", {"lr 134 on a line of 1000", {"lr", "134"}, line + "\n", {}, {}, line.substr(134) + "\n"});
+    check("colcut", {"rl 1 on a line of 1000", {"rl", "1"}, line + "\n", {}, {}, line.substr(0, 999) + "\n"});
+    check("colcut", {"rr 200 on a line of 1000", {"rr", "200"}, line + "\n", {}, {}, line.substr(800) + "\n"});
+
+    // Lines longer than the reader's block, and lines that straddle a block boundary, with
+    // column numbers that fall before, inside and beyond the part in each block.
+    std::vector<std::string> lines = {"first", pattern(600000, 3), pattern(300000, 5), "", "last"};
+    for (int i = 1; i < 400; ++i)
+        lines.push_back(pattern(static_cast<std::size_t>(i * 37 % 2000), static_cast<std::size_t>(i)));
+    std::string in;
+    for (const std::string &l : lines)
+        in += l + "\n";
+    for (const char *mode : {"ll", "lr", "rl", "rr"})
+        for (int64_t col : {0, 3, 1500, 262144, 300000, 599999, 700000}) {
+            std::string want;
+            for (const std::string &l : lines)
+                want += piece(mode, col, l) + "\n";
+            check("colcut", {std::string(mode) + " " + std::to_string(col) + " on lines across blocks",
+                             {mode, std::to_string(col)}, in, {}, {}, want});
+        }
+}
+
+TEST(Colcut, LongLastLineWithoutLineEnd)
+{
+    std::string line = pattern(400000, 1);
+    check("colcut", {"rr 10 on a long unended line", {"rr", "10"}, line, {}, {}, line.substr(399990) + "\n"});
+    check("colcut", {"rl 10 on a long unended line", {"rl", "10"}, line, {}, {}, line.substr(0, 399990) + "\n"});
+    check("colcut", {"ll 300000 on a long unended line", {"ll", "300000"}, line, {}, {}, line.substr(0, 300000) + "\n"});
+    check("colcut", {"lr 300000 on a long unended line", {"lr", "300000"}, line, {}, {}, line.substr(300000) + "\n"});
+}
+
+TEST(Colcut, WriteErrorIsAFailure)
+{
+    clicase c{"output to a full disk", {"ll", "3"}, "abcdef\n", {}, {}, "", "colcut: write error", 255};
+    c.stdoutto = "/dev/full";
+    check("colcut", c);
+}
+
+TEST(Colcut, HelpPausesForAKeyAtTheConsole)
+{
+    harness::session s("colcut", {"help at a console", {"-?"}}, true);
+    ASSERT_TRUE(s.waitfor(1, "--MORE--\n"));
+    // The notes stay unwritten until a key is typed.
+    EXPECT_FALSE(s.waitfor(1, "notes", 300));
+    EXPECT_EQ(harness::differ("standard output before the key", before, s.out()), "");
+    s.type("x");
+    harness::result r = s.wait();
+    EXPECT_FALSE(r.timedout);
+    EXPECT_EQ(harness::differ("standard output", help, r.out), "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(Colcut, UsageAndHelpPauseForEnter)
+{
+    harness::session s("colcut", {"usage at a console", {"rr"}}, true);
+    ASSERT_TRUE(s.waitfor(1, "--MORE--\n"));
+    EXPECT_FALSE(s.waitfor(1, "notes", 300));
+    s.type("\r");
+    harness::result r = s.wait();
+    EXPECT_EQ(harness::differ("standard output", usage + help, r.out), "");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(Colcut, HelpIntoAFileStillWaitsAtTheConsole)
+{
+    char dir[] = "/tmp/colcut-help-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string file = std::string(dir) + "/help.txt";
+    clicase c{"help redirected to a file", {"-?"}};
+    c.stdoutto = file;
+    harness::session s("colcut", c, true);
+    // The pause writes "--MORE--" into the file, then waits at the console.
+    for (int i = 0; i < 500 && harness::readfile(file) != before; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(harness::differ("the file before the key", before, harness::readfile(file)), "");
+    s.type("q");
+    harness::result r = s.wait();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(harness::differ("the file", help, harness::readfile(file)), "");
+    std::remove(file.c_str());
+    rmdir(dir);
+}
+
+}  // namespace
