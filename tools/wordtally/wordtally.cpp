@@ -3,8 +3,11 @@
 // each length. A word is a run of letters, compared without regard to case and shown in
 // capitals; every byte is reduced to 7 bits first, so word-processor documents read as text.
 #include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
-#include <string>
+#include <string_view>
 
 #include "toolframe.h"
 #include "wordhash.h"
@@ -48,21 +51,43 @@ constexpr auto letters = [] {
 
 char letter(char c) { return letters[static_cast<unsigned char>(c)]; }
 
-// Appends the letters of [p, e) to the word in upper case.
-void fold(std::string &word, const char *p, const char *e)
+// The word just read, in upper case, in a buffer that grows for a word of any length.
+struct wordbuf {
+    char *text = nullptr;
+    std::size_t len = 0;
+    std::size_t cap = 0;
+    std::string_view view() const { return {text, len}; }
+    // Room for n more letters.
+    char *room(std::size_t n)
+    {
+        if (len + n > cap) {
+            cap = len + n > 2 * cap ? len + n : 2 * cap;
+            text = static_cast<char *>(std::realloc(text, cap));
+            if (!text)
+                die(COUNTEDWORDS.nomem);
+        }
+        return text + len;
+    }
+};
+
+// Appends the letters from p on, folded, up to the first non-letter or e; returns where it
+// stopped.
+const char *fold(wordbuf &word, const char *p, const char *e)
 {
-    std::size_t at = word.size();
-    word.resize(at + static_cast<std::size_t>(e - p));
-    for (char *w = word.data() + at; p < e; ++p)
-        *w++ = letter(*p);
+    char *w = word.room(static_cast<std::size_t>(e - p));
+    char *start = w;
+    for (char c; p < e && (c = letter(*p)) != 0; ++p)
+        *w++ = c;
+    word.len += static_cast<std::size_t>(w - start);
+    return p;
 }
 
 // Reads the next word, of any length, into word. The character that ends a word is consumed;
 // it is no letter, so it could not start the next word either. False when the input ends
 // before a letter; a word that the end of the input ends is a word like any other.
-bool nextword(textin &in, std::string &word)
+bool nextword(textin &in, wordbuf &word)
 {
-    word.clear();
+    word.len = 0;
     for (;;) {
         if (!in.fill())
             return false;
@@ -78,10 +103,7 @@ bool nextword(textin &in, std::string &word)
     do {
         const char *b = in.data();
         const char *e = b + in.avail();
-        const char *p = b;
-        while (p < e && letter(*p))
-            ++p;
-        fold(word, b, p);
+        const char *p = fold(word, b, e);
         if (p < e) {
             in.skip(static_cast<std::size_t>(p - b) + 1);
             return true;
@@ -91,14 +113,73 @@ bool nextword(textin &in, std::string &word)
     return true;
 }
 
+// A front index to the word table for words of at most 8 letters, which are most words of
+// prose: such a word packed into 64 bits finds its entry with one multiply and one compare,
+// without hashing and comparing it byte by byte. The word table itself still decides where a
+// word goes and whether it fits; the index only remembers the entries of words already there
+// (entries never move while counting).
+class shortwords {
+public:
+    static constexpr int BITS = 11;  // 2048 entries: the table's 1009 words fill at most half
+
+    // The word packed into 64 bits, or 0 when it is longer than 8 letters. The buffer always
+    // holds at least 8 bytes, so the load stays inside it; the bytes past the word are masked.
+    static uint64_t pack(const wordbuf &w)
+    {
+        if (w.len > 8)
+            return 0;
+        uint64_t k;
+        std::memcpy(&k, w.text, 8);
+        return w.len == 8 ? k : k & ((uint64_t{1} << (8 * w.len)) - 1);
+    }
+
+    // The table entry of a packed word, or -1 when it is not in the index.
+    int find(uint64_t key) const
+    {
+        for (uint32_t i = home(key);; i = (i + 1) & MASK) {
+            if (keys_[i] == key)
+                return entries_[i];
+            if (keys_[i] == 0)
+                return -1;
+        }
+    }
+
+    void add(uint64_t key, int entry)
+    {
+        uint32_t i = home(key);
+        while (keys_[i] != 0)
+            i = (i + 1) & MASK;
+        keys_[i] = key;
+        entries_[i] = static_cast<int16_t>(entry);
+    }
+
+private:
+    static constexpr uint32_t MASK = (1u << BITS) - 1;
+    static uint32_t home(uint64_t key) { return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - BITS)); }
+
+    std::array<uint64_t, 1u << BITS> keys_{};  // 0: an empty entry (no word packs to 0)
+    std::array<int16_t, 1u << BITS> entries_{};
+};
+
 // Counts the words of the input until it ends or the table has no room for a new word; true
 // when every word was counted.
 bool countwords(textin &in)
 {
-    std::string word;
-    while (nextword(in, word))
-        if (table.countword(word))
+    static shortwords index;
+    wordbuf word;
+    word.room(8);
+    while (nextword(in, word)) {
+        uint64_t key = shortwords::pack(word);
+        int entry = key ? index.find(key) : -1;
+        if (entry >= 0) {
+            ++table.slots[entry].count;
+            continue;
+        }
+        if (key && (entry = table.hash(word.view())) >= 0)
+            index.add(key, entry);
+        if (table.countword(word.view()))
             return false;
+    }
     return true;
 }
 
