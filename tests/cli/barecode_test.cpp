@@ -1,0 +1,167 @@
+// barecode: the option groups, and the comment and quote machine.
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+using harness::check;
+using harness::clicase;
+
+namespace {
+
+const std::string help =
+    "barecode -- delete comments from a valid C program.  Handle quoted\n"
+    "     strings and character constants.\n"
+    "\n"
+    "     KITBAG text utilities\n"
+    "     free software under the MIT licence\n"
+    "\n"
+    "     last change: 11/9/89\n"
+    "\n"
+    "     usage:    linepick [^\\s\\t\\n] <foo.c |barecode |wc\n"
+    "\n"
+    "     options:  -v  display version and quit\n"
+    "\t       -?  display help and quit\n"
+    "\n"
+    "     input:    STDIN\n"
+    "     output:   STDOUT\n"
+    "\n"
+    "     notes:    1.  the first part of the pipeline above deletes lines\n"
+    "\t\t   that contain only whitespace; the final result should\n"
+    "\t\t   approximate non-commentary lines of code\n";
+const std::string versionline = "barecode last change 11/9/89\n";
+const std::string invalid = "barecode: invalid option\n" + help;
+
+TEST(Barecode, CommandLine)
+{
+    const std::string src = "a/* c */b\n";
+    const clicase cases[] = {
+        {"-? is the help screen", {"-?"}, src, {}, {}, help},
+        {"-v is the version line", {"-v"}, src, {}, {}, versionline},
+        {"-V is the version line", {"-V"}, src, {}, {}, versionline},
+        {"only the first option character acts: -vx", {"-vx"}, src, {}, {}, versionline},
+        {"only the first option character acts: -?v", {"-?v"}, src, {}, {}, help},
+        {"an unknown character is an invalid option", {"-x"}, src, {}, {}, invalid},
+        {"an unknown character before v", {"-xv"}, src, {}, {}, invalid},
+        {"a second dash is an unknown character", {"--"}, src, {}, {}, invalid},
+        {"a lone dash is passed over", {"-", "-v"}, src, {}, {}, versionline},
+        {"a lone dash alone reads the input", {"-"}, src, {}, {}, "ab\n"},
+        {"the first argument without a dash ends the options", {"file.c", "-v"}, src, {}, {}, "ab\n"},
+        {"no arguments: the input is filtered", {}, src, {}, {}, "ab\n"},
+        {"a later option group after a valid one is not reached", {"-v", "-x"}, src, {}, {}, versionline},
+    };
+    for (const auto &c : cases)
+        check("barecode", c);
+}
+
+struct strip {
+    std::string name, in, out;
+};
+
+TEST(Barecode, Comments)
+{
+    const strip cases[] = {
+        {"no blank takes a comment's place", "a/**/b\n", "ab\n"},
+        {"a line of only a comment keeps its white space and line end", "int x;\n   /* only */\nint y;\n",
+         "int x;\n   \nint y;\n"},
+        {"a comment over two lines joins them", "a /* one\ntwo */ b\n", "a  b\n"},
+        {"a slash right after the opening does not close", "/*/ x */y\n", "y\n"},
+        {"the opening's star is not the closing's", "a/*/b*/c\n", "ac\n"},
+        {"a comment ending in two stars", "/* a **/z\n", "z\n"},
+        {"a comment of stars", "/*****/z/***/\n", "z\n"},
+        {"quotes inside a comment mean nothing", "/* it's \"x */q'y'\n", "q'y'\n"},
+        {"a closing outside any comment is plain text", "a */ b\n", "a */ b\n"},
+        {"the first closing ends the comment", "/* a */ b */\n", " b */\n"},
+        {"comments do not nest", "/* a /* b */ c */\n", " c */\n"},
+        {"a slash and a slash are copied", "a/b a / b\n", "a/b a / b\n"},
+        {"the character after a slash is not examined", "//* c */\n", "//* c */\n"},
+        {"a third slash can open a comment", "///* c */x\n", "//x\n"},
+        {"slash, slash, star and a closing are all copied", "a//*b*/", "a//*b*/"},
+        {"a quote after a slash opens nothing", "y/'a'/*c*/\n/* d */\n", "y/'a'/*c*/\n/* d */\n"},
+        {"a double quote after a slash opens nothing", "a/\"/* c */\n", "a/\"\n"},
+        {"line comments are not known", "x; // note /* c */\n", "x; // note \n"},
+        {"preprocessor lines are text", "#include \"a.h\" /* why */\n#define X /**/1\n",
+         "#include \"a.h\" \n#define X 1\n"},
+    };
+    for (const auto &c : cases)
+        check("barecode", {c.name, {}, c.in, {}, {}, c.out});
+}
+
+TEST(Barecode, Quotes)
+{
+    const strip cases[] = {
+        {"a string holding an opening and a closing is copied whole", "s = \"/* not */\"; /* out */\n",
+         "s = \"/* not */\"; \n"},
+        {"the character constant of a double quote opens no string", "c = '\"'; /* out */\n", "c = '\"'; \n"},
+        {"an apostrophe inside a string means nothing", "s = \"it's\"; /* out */ t = 'x';\n",
+         "s = \"it's\";  t = 'x';\n"},
+        {"an escaped double quote does not close a string", "s = \"a\\\"/* in */\"; /* out */\n",
+         "s = \"a\\\"/* in */\"; \n"},
+        {"an escaped apostrophe does not close a constant", "c = '\\''; /* out */\n", "c = '\\''; \n"},
+        {"a string ending in an escaped backslash closes at its quote", "s = \"a\\\\\"; /* out */\n",
+         "s = \"a\\\\\"; \n"},
+        {"a line end inside quotes is copied and does not close them", "\"a\n/* b */\"/* c */\n",
+         "\"a\n/* b */\"\n"},
+        {"an escaped line end inside quotes", "\"a\\\n/* b */\"x\n", "\"a\\\n/* b */\"x\n"},
+        {"an empty string and an empty constant", "\"\"/* c */''/* d */\n", "\"\"''\n"},
+    };
+    for (const auto &c : cases)
+        check("barecode", {c.name, {}, c.in, {}, {}, c.out});
+}
+
+TEST(Barecode, EndOfInput)
+{
+    const strip cases[] = {
+        {"empty input", "", ""},
+        {"inside a comment: its text is not written", "abc /* never closed\nmore", "abc "},
+        {"right after an opening", "a/*", "a"},
+        {"inside a comment after a star", "a/* b *", "a"},
+        {"inside a string: no quote is added", "x = \"open /* c */", "x = \"open /* c */"},
+        {"inside a constant", "x = 'o", "x = 'o"},
+        {"right after a backslash inside quotes", "\"ab\\", "\"ab\\"},
+        {"right after a slash: the slash is written", "a /", "a /"},
+        {"right after an opening quote", "a \"", "a \""},
+        {"Ctrl-Z ends the input, inside a comment or not", "a/*x*/b\x1A/*c*/d", "ab"},
+    };
+    for (const auto &c : cases)
+        check("barecode", {c.name, {}, c.in, {}, {}, c.out});
+}
+
+TEST(Barecode, BytesPassUnchanged)
+{
+    std::string any;
+    for (int b = 0; b < 256; ++b)
+        if (b != '\r' && b != 26 && b != '/' && b != '"' && b != '\'')
+            any.push_back(static_cast<char>(b));
+    check("barecode", {"text without a comment or quote is copied byte for byte", {}, any + any, {}, {}, any + any});
+    check("barecode", {"high bytes and NUL around a comment", {}, std::string("\xE9\0\xFF/*\xE9*/\x80\n", 10), {}, {},
+                       std::string("\xE9\0\xFF\x80\n", 5)});
+    check("barecode", {"carriage returns never reach the program", {}, "a\r\n/* c\r\n */b\r\n\"x\ry\"\r\n", {}, {},
+                       "a\nb\n\"xy\"\n"});
+}
+
+TEST(Barecode, LongInputAcrossBlocks)
+{
+    // A comment and a string each longer than the reader's block.
+    std::string x(300000, 'x'), y(300000, 'y'), z(300000, 'z');
+    check("barecode", {"long comment and long string", {}, x + "/*" + y + "*/\"" + z + "/* */\"end\n", {}, {},
+                       x + "\"" + z + "/* */\"end\n"});
+    // Every state repeated closely, so that wherever a block ends it cuts some state in two:
+    // inside an opening, a comment, a closing, a string, an escape, a constant, after a slash.
+    const std::string unit = "q/*c**/\"d\\\"/*e\"'\\''y/'/'/*z*/\n";
+    const std::string kept = "q\"d\\\"/*e\"'\\''y/'/'\n";
+    std::string in, out;
+    for (int i = 0; i < 40000; ++i) {
+        in += unit;
+        out += kept;
+    }
+    check("barecode", {"every state across block ends", {}, in, {}, {}, out});
+}
+
+TEST(Barecode, WriteErrorIsAFailure)
+{
+    clicase c{"output to a full disk", {}, "int x; /* c */\n", {}, {}, "", "barecode: write error", 255};
+    c.stdoutto = "/dev/full";
+    check("barecode", c);
+}
+
+}  // namespace
