@@ -1,0 +1,370 @@
+// wordlines: the command line, the dialogue answered from standard input, the word-definition
+// and word files, the scan and the exact word-and-line records.
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+using harness::check;
+using harness::clicase;
+
+namespace {
+
+const std::string help =
+    "wordlines -- output words one per line with trailing line number;\n"
+    "\t       use concord to format this output\n"
+    "     KITBAG text utilities, free software under the MIT licence\n"
+    "     last change:  11/15/89\n"
+    "     usage:  wordlines  <prompts for filenames and options; if you want to quit\n"
+    "\t\t     without answering, hit ^C  >\n"
+    "     input:\tfile of text (incl ws doc)\n"
+    "\t\tfile of words to ignore or include\n"
+    "\t\tfile of word definitions\n"
+    "     output:\tfile\n"
+    "     options:  -v  display version and quit\n"
+    "\t       -?  display help and quit\n"
+    "     notes:\ta. words are case folded before being checked against ignore\n"
+    "\t\t    or include file.  Max of about 70% of HTSIZE words to\n"
+    "\t\t    ignore or include.  [currently HTSIZE is 1009]\n"
+    "\t\tb. file of word definitions:\n"
+    "\t\t    - 3 comment lines at top\n"
+    "\t\t    - 3 fields per line:\n"
+    "\t\t\t- ascii char in decimal 0 -- 127\n"
+    "\t\t\t- whether char can begin a word [0=FALSE, 1=TRUE]\n"
+    "\t\t\t- whether char is legal in a word [0=FALSE, 1=TRUE]\n"
+    "\t\t\t- ascii char in ascii [comment only]\n";
+
+// The questions of the dialogue, as written (no line end after them).
+const std::string IN = "\ninput file: ";
+const std::string OUT = "\noutput file: ";
+const std::string IGN = "\nignore? (y or n): ";
+const std::string IGNFILE = "\nignore file: ";
+const std::string INC = "\ninclude? (y or n): ";
+const std::string INCFILE = "\ninclude file: ";
+const std::string DEF = "\nword definition file: ";
+// The whole dialogue of a run without a word file.
+const std::string PLAIN = IN + OUT + IGN + INC + DEF;
+
+std::string cant(const std::string &name) { return "\nCan't open " + name + ".  Try again."; }
+
+const std::string ENDED = "wordlines: standard input ended before all answers were given";
+
+// A definition file: three comment lines, then the given records.
+std::string defs(const std::string &records) { return "code begin legal char\n--\n--\n" + records; }
+
+// The letters A to Z and a to z, each beginning and continuing a word.
+std::string letterdefs()
+{
+    std::string r;
+    for (int c = 'A'; c <= 'z'; ++c)
+        if (c <= 'Z' || c >= 'a')
+            r += std::to_string(c) + " 1 1 " + static_cast<char>(c) + "\n";
+    return defs(r);
+}
+
+// A record as the format gives it: the word, a blank, the number right-aligned in ten columns.
+std::string rec(const std::string &word, long long line)
+{
+    std::string n = std::to_string(line);
+    return word + " " + std::string(n.size() < 10 ? 10 - n.size() : 0, ' ') + n + "\n";
+}
+
+// A run without a word file: doc is the document, d the definition file; the records are
+// expected in the file out.
+clicase plain(std::string name, std::string doc, std::string records, std::string d = letterdefs())
+{
+    clicase c;
+    c.name = std::move(name);
+    c.in = "doc\nout\nn\nn\ndefs\n";
+    c.files = {{"doc", std::move(doc)}, {"defs", std::move(d)}};
+    c.out = PLAIN;
+    c.outfiles = {{"out", std::move(records)}};
+    return c;
+}
+
+TEST(Wordlines, CommandLine)
+{
+    const std::string version = "wordlines last change 11/15/89\n";
+    const clicase cases[] = {
+        {"-? gives the help screen", {"-?"}, "", {}, {}, help},
+        {"-v gives the version line", {"-v"}, "", {}, {}, version},
+        {"-V gives the version line", {"-V"}, "", {}, {}, version},
+        {"only the first character of a group counts: -vx", {"-vx"}, "", {}, {}, version},
+        {"-?v gives the help screen", {"-?v"}, "", {}, {}, help},
+        {"an unknown option: invalid option and the help screen", {"-x"}, "", {}, {},
+         "wordlines: invalid option\n" + help},
+        {"-xv is an invalid option before the version", {"-xv"}, "", {}, {}, "wordlines: invalid option\n" + help},
+        {"a - alone is passed over", {"-", "-v"}, "", {}, {}, version},
+        {"a later group is examined too", {"-", "-", "-?"}, "", {}, {}, help},
+        {"the first argument without a dash ends the examination", {"doc", "-v"}, "", {}, {}, IN, ENDED, 255},
+    };
+    for (const auto &c : cases)
+        check("wordlines", c);
+}
+
+TEST(Wordlines, RecordFormat)
+{
+    // Each record is the word, one blank and the number in ten columns, padded with blanks.
+    check("wordlines", plain("records byte for byte", "Word, word\nthe\n",
+                             "Word          1\nword          1\nthe          2\n"));
+    check("wordlines", plain("a word ended by its line end carries that line; two on a line give two records",
+                             "first\n\n\n\n\n\nend of seven\nx x\nlast",
+                             rec("first", 1) + rec("end", 7) + rec("of", 7) + rec("seven", 7) + rec("x", 8) +
+                                 rec("x", 8) + rec("last", 9)));
+    check("wordlines", plain("the last word of a document without a final line end is written with its line",
+                             "one\ntwo", "one          1\ntwo          2\n"));
+    check("wordlines", plain("an empty document gives an empty file", "", ""));
+    check("wordlines", plain("no word characters at all", "... 123 ---\n\n", ""));
+    // The counter is 64-bit: past 32767 lines the numbers go on, right-aligned as before.
+    check("wordlines", plain("line numbers past 32767", std::string(99999, '\n') + "x\n" + std::string(900001, '\n') + "y",
+                             "x     100000\ny    1000002\n"));
+    std::string word(100000, 'q');
+    check("wordlines", plain("a word of any length is written whole", "ab " + word + "\ncd",
+                             rec("ab", 1) + rec(word, 1) + rec("cd", 2)));
+}
+
+TEST(Wordlines, LargeDocument)
+{
+    std::string doc, want;
+    for (int i = 1; i <= 300000; ++i) {
+        doc += "Alpha beta, gamma.\n";
+        want += rec("Alpha", i) + rec("beta", i) + rec("gamma", i);
+    }
+    check("wordlines", plain("300000 lines, records in order", doc, want));
+}
+
+TEST(Wordlines, SevenBitReading)
+{
+    const clicase cases[] = {
+        plain("byte 0xE1 is the letter a", "\xE1\xE2 \xC1", rec("ab", 1) + rec("A", 1)),
+        plain("byte 141 and a line feed are one line end", "ab\x8D\ncd\x8D\n", rec("ab", 1) + rec("cd", 2)),
+        plain("byte 141 before anything else is the character 13: a word end, no new line", "ab\x8D" "cd\nef",
+              rec("ab", 1) + rec("cd", 1) + rec("ef", 2)),
+        plain("byte 138 reads as a line feed", "ab\x8A" "cd", rec("ab", 1) + rec("cd", 2)),
+        plain("carriage returns never reach the scan", "a\rb\r\ncd\r\n", rec("ab", 1) + rec("cd", 2)),
+        plain("Ctrl-Z ends the document", "ab\ncd\x1A" "ef\n", rec("ab", 1) + rec("cd", 2)),
+        plain("a document ending in byte 141", "ab\x8D", rec("ab", 1)),
+    };
+    for (const auto &c : cases)
+        check("wordlines", c);
+}
+
+TEST(Wordlines, Definitions)
+{
+    const clicase cases[] = {
+        plain("a character absent from the definitions splits words", "a-b c_d", rec("a", 1) + rec("b", 1) +
+              rec("c", 1) + rec("d", 1)),
+        plain("a can-begin but not legal character is a word of its own", "((a a(",
+              rec("(", 1) + rec("(a", 1) + rec("a", 1) + rec("(", 1), defs("40 1 0 (\n97 1 1 a\n")),
+        plain("legal but not can-begin: only inside a word", "-a-b- --", rec("a-b-", 1),
+              defs("45 0 1 -\n97 1 1 a\n98 1 1 b\n")),
+        plain("codes outside 0..127 change nothing (226 and -30 are not b)", "ab ba",
+              rec("a", 1) + rec("a", 1), defs("97 1 1 a\n226 1 1 b\n-30 1 1 b\n99999999999999999999 1 1 b\n")),
+        plain("a later record for a code replaces the earlier one", "AaA", rec("a", 1),
+              defs("65 1 1 A\n97 1 1 a\n65 0 0 A\n")),
+        plain("any nonzero flag is true", "ab", rec("ab", 1), defs("97 2 -1 a\n98 0 70000 b\n")),
+        plain("records are white-space separated, not line by line", "ab", rec("ab", 1),
+              defs("97\t1\n1 a 98 0\n\n1   b\n")),
+        plain("a last record without its comment is stored", "ab", rec("ab", 1), defs("97 1 1 a\n98 0 1")),
+        plain("a long comment line is one of the three", "ab", rec("ab", 1),
+              std::string(600, '#') + "\n--\n--\n97 1 1 a\n98 1 1 b\n"),
+        plain("a long comment item is one item", "ab ba", rec("ab", 1) + rec("ba", 1),
+              defs("97 1 1 " + std::string(400, 'c') + "\n98 1 1 b\n")),
+        plain("a file of comment lines only defines nothing", "ab", "", "one\ntwo\nthree\n"),
+        plain("an empty definition file defines nothing", "ab", "", ""),
+        plain("a word that begins with code 0 is not written", std::string("\0ab a\0b", 7), rec("a", 1),
+              defs("0 1 1 NUL\n97 1 1 a\n")),
+        plain("a NUL inside a word ends the text of its record", std::string("ab\0cd\n", 6), rec("ab", 1),
+              defs("0 0 1 NUL\n97 1 1 a\n98 1 1 b\n99 1 1 c\n100 1 1 d\n")),
+    };
+    for (const auto &c : cases)
+        check("wordlines", c);
+}
+
+TEST(Wordlines, MalformedDefinitions)
+{
+    // Each ends the run with a message naming the problem; the output file exists, empty.
+    struct bad {
+        const char *name, *records, *err;
+    };
+    const bad cases[] = {
+        {"a code that is not a number", "97 1 1 a\nx 1 1 b\n", "record 2: the character code is not a number"},
+        {"a can-begin flag that is not a number", "97 one 1 a\n", "record 1: the can-begin flag is not a number"},
+        {"a legal-in-word flag that is not a number", "97 1 1 a\n98 1 + b\n",
+         "record 2: the legal-in-word flag is not a number"},
+        {"a record cut after its code", "97 1 1 a\n98", "record 2: the file ends after the character code"},
+        {"a record cut after its can-begin flag", "97 1 1 a\n98 1\n",
+         "record 2: the file ends after the can-begin flag"},
+        {"a comment of two words throws the next record out of step", "97 1 1 small a\n98 1 1 b\n",
+         "record 2: the character code is not a number"},
+    };
+    for (const bad &b : cases) {
+        clicase c = plain(b.name, "ab\n", "", defs(b.records));
+        c.err = std::string("wordlines: word definition file, ") + b.err;
+        c.status = 255;
+        check("wordlines", c);
+    }
+}
+
+// A run with a word file: answers as typed; the word file is "words".
+clicase listed(std::string name, std::string answers, std::string dialogue, std::string words, std::string doc,
+               std::string records, std::string err = "", int status = 0)
+{
+    clicase c;
+    c.name = std::move(name);
+    c.in = std::move(answers);
+    c.files = {{"doc", std::move(doc)}, {"defs", letterdefs()}, {"words", std::move(words)}};
+    c.out = std::move(dialogue);
+    c.err = std::move(err);
+    c.status = status;
+    c.outfiles = {{"out", std::move(records)}};
+    return c;
+}
+
+const std::string IGNORING = IN + OUT + IGN + IGNFILE + DEF;
+const std::string INCLUDING = IN + OUT + IGN + INC + INCFILE + DEF;
+
+TEST(Wordlines, IgnoreAndInclude)
+{
+    const std::string ign = "doc\nout\ny\nwords\ndefs\n";
+    const std::string inc = "doc\nout\nn\ny\nwords\ndefs\n";
+    const std::string warn = "hash: word of zero length\n";
+    const clicase cases[] = {
+        listed("ignore: the test is case-folded, the record is not", "doc\nout\nYes\nwords\ndefs\n", IGNORING,
+               "The\n", "the The THE, Word, theme\n", rec("Word", 1) + rec("theme", 1)),
+        listed("include: only the listed words", inc, INCLUDING, "word\n", "Word, words word\nWORD",
+               rec("Word", 1) + rec("word", 1) + rec("WORD", 2)),
+        listed("a last word-file line without a line end is taken whole", inc, INCLUDING, "cat\nDOG",
+               "do dog Dog cat\n", rec("dog", 1) + rec("Dog", 1) + rec("cat", 1)),
+        listed("blanks around an entry belong to it", ign, IGNORING, "the \n\tcat\n", "the cat\n",
+               rec("the", 1) + rec("cat", 1)),
+        listed("carriage returns in the word file are removed", ign, IGNORING, "the\r\ncat\r\n", "the cat dog\n",
+               rec("dog", 1)),
+        listed("an empty line warns and loading goes on", inc, INCLUDING, "\ncat\n\n", "cat dog\n",
+               rec("cat", 1), warn + warn),
+        listed("a line that begins with NUL is an empty entry", inc, INCLUDING, std::string("\0x\ncat\n", 7),
+               "cat x\n", rec("cat", 1), warn),
+        listed("a long entry matches a long word", inc, INCLUDING, std::string(300, 'Z') + "\n",
+               std::string(300, 'z') + " " + std::string(299, 'z') + "\n", rec(std::string(300, 'z'), 1)),
+        listed("an entry listed twice is one entry", ign, IGNORING, "a\nA\na\n", "a b\n", rec("b", 1)),
+        listed("no and no read no word file", "doc\nout\nno\nN\ndefs\n", PLAIN, "the\n", "the cat\n",
+               rec("the", 1) + rec("cat", 1)),
+    };
+    for (const auto &c : cases)
+        check("wordlines", c);
+}
+
+TEST(Wordlines, WordTableFull)
+{
+    // The table has 1009 slots; 1100 distinct words cannot all be placed.
+    std::string many;
+    for (int i = 0; i < 1100; ++i)
+        many += "w" + std::to_string(i) + "\n";
+    check("wordlines", listed("more words than slots", "doc\nout\ny\nwords\ndefs\n", IGNORING, many, "a\n", "",
+                              "wordlines: hash table full", 255));
+    // 500 distinct words fit, and each one is ignored.
+    std::string some, doc;
+    for (int i = 0; i < 500; ++i) {
+        std::string w(1, static_cast<char>('a' + i % 26));
+        w += static_cast<char>('a' + i / 26 % 26);
+        w += static_cast<char>('A' + i / 676);
+        some += w + "\n";
+        doc += w + " ";
+    }
+    check("wordlines", listed("500 words all ignored", "doc\nout\ny\nwords\ndefs\n", IGNORING, some, doc + "zzz\n",
+                              rec("zzz", 1)));
+}
+
+TEST(Wordlines, DialogueAsksAgain)
+{
+    const clicase cases[] = {
+        listed("a bad input file name asks for the input file again", "nosuch\n\ndoc\nout\nn\nn\ndefs\n",
+               IN + cant("nosuch") + IN + cant("") + PLAIN, "", "ab\n", rec("ab", 1)),
+        listed("a bad ignore file asks the ignore question again", "doc\nout\ny\nnosuch\nn\nn\ndefs\n",
+               IN + OUT + IGN + IGNFILE + cant("nosuch") + IGN + INC + DEF, "", "ab\n", rec("ab", 1)),
+        listed("a bad include file asks the include question again", "doc\nout\nn\ny\nnosuch\ny\nwords\ndefs\n",
+               IN + OUT + IGN + INC + INCFILE + cant("nosuch") + INC + INCFILE + DEF, "ab\n", "ab cd\n",
+               rec("ab", 1)),
+        listed("a bad definition file name asks again", "doc\nout\nn\nn\nnosuch\ndefs\n",
+               PLAIN + cant("nosuch") + DEF, "", "ab\n", rec("ab", 1)),
+        listed("only a first y or Y is yes", "doc\nout\n y\nnay\ndefs\n", PLAIN, "", "ab\n", rec("ab", 1)),
+        listed("an empty answer is no", "doc\nout\n\n\ndefs\n", PLAIN, "", "ab\n", rec("ab", 1)),
+        listed("answers with carriage returns, the last without a line end", "doc\r\nout\r\nY\r\nwords\r\ndefs",
+               IGNORING, "ab\n", "ab cd\n", rec("cd", 1)),
+    };
+    for (const auto &c : cases)
+        check("wordlines", c);
+
+    clicase dir = plain("a directory is not an input file", "ab\n", rec("ab", 1));
+    dir.in = "d\ndoc\nout\nn\nn\ndefs\n";
+    dir.files["d/x"] = "ab\n";
+    dir.out = IN + cant("d") + PLAIN;
+    check("wordlines", dir);
+
+    std::string longname(200, 'n');
+    clicase c = plain("a file name of any length", "ab\n", rec("ab", 1));
+    c.in = longname + "\nout\nn\nn\ndefs\n";
+    c.files[longname] = c.files["doc"];
+    check("wordlines", c);
+
+    clicase nocreate = plain("an output file that cannot be created ends the run", "ab\n", "");
+    nocreate.in = "doc\nno/such/out\nn\nn\ndefs\n";
+    nocreate.out = IN + OUT;
+    nocreate.err = "Can't create output file.";
+    nocreate.status = 255;
+    nocreate.outfiles = {};
+    check("wordlines", nocreate);
+}
+
+TEST(Wordlines, EndOfAnswers)
+{
+    // Standard input cut after every answer of three dialogues: the questions so far, a clear
+    // message and status 255; the output file exists, empty, once it has been named.
+    struct flow {
+        std::vector<std::string> answers, questions;
+    };
+    const flow flows[] = {
+        {{"doc", "out", "n", "n", "defs"}, {IN, OUT, IGN, INC, DEF}},
+        {{"doc", "out", "y", "words", "defs"}, {IN, OUT, IGN, IGNFILE, DEF}},
+        {{"nosuch", "doc", "out", "n", "y", "nosuch", "n", "nosuch", "defs"},
+         {IN, cant("nosuch") + IN, OUT, IGN, INC, INCFILE, cant("nosuch") + INC, DEF, cant("nosuch") + DEF}},
+    };
+    for (const flow &f : flows) {
+        for (std::size_t k = 0; k < f.answers.size(); ++k) {
+            clicase c = listed("cut after " + std::to_string(k) + " answers", "", "", "ab\n", "ab\n", "", ENDED, 255);
+            for (std::size_t i = 0; i < k; ++i)
+                c.in += f.answers[i] + "\n";
+            for (std::size_t i = 0; i <= k; ++i)
+                c.out += f.questions[i];
+            bool named = false;
+            for (std::size_t i = 0; i < k; ++i)
+                named = named || f.answers[i] == "out";
+            if (!named)
+                c.outfiles = {};
+            check("wordlines", c);
+        }
+    }
+    clicase c = listed("a last answer without a line end is an answer", "doc\nou", IN + OUT + IGN, "", "", "",
+                       ENDED, 255);
+    c.outfiles = {{"ou", ""}};
+    check("wordlines", c);
+}
+
+TEST(Wordlines, WriteErrors)
+{
+    clicase full = plain("records to a full disk", "ab cd\n", "");
+    full.in = "doc\n/dev/full\nn\nn\ndefs\n";
+    full.outfiles = {};
+    full.err = "wordlines: write error, disk full?";
+    full.status = 255;
+    check("wordlines", full);
+
+    clicase questions = plain("questions to a full disk", "ab\n", "");
+    questions.stdoutto = "/dev/full";
+    questions.out = "";
+    questions.outfiles = {};
+    questions.err = "wordlines: write error";
+    questions.status = 255;
+    check("wordlines", questions);
+}
+
+}  // namespace
