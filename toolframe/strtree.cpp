@@ -1,5 +1,7 @@
 #include "strtree.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -27,10 +29,35 @@ void *arena::alloc(std::size_t n)
 
 namespace {
 
-unsigned char up(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
+constexpr bool little = std::endian::native == std::endian::little;
+constexpr uint64_t ONES = 0x0101010101010101ull;
+constexpr uint64_t HIGHS = 0x8080808080808080ull;
+
+int up(char c) { return static_cast<signed char>(upper(static_cast<unsigned char>(c))); }
+
+// Up to eight bytes from p (n of them, at most 8) as one word, the first byte lowest; the bytes
+// beyond n are zero.
+uint64_t load(const char *p, std::size_t n)
+{
+    uint64_t w = 0;
+    std::memcpy(&w, p, n < 8 ? n : 8);
+    if constexpr (!little)
+        w = __builtin_bswap64(w);
+    return w;
+}
+
+// The eight bytes of w with a to z turned into A to Z and every other byte unchanged.
+uint64_t fold8(uint64_t w)
+{
+    uint64_t low7 = w & ~HIGHS;
+    uint64_t froma = low7 + 0x1F * ONES;  // high bit set where the byte is 0x61 or more
+    uint64_t pastz = low7 + 0x05 * ONES;  // high bit set where the byte is past 0x7A
+    uint64_t lower = froma & ~pastz & ~w & HIGHS;
+    return w ^ (lower >> 2);
+}
 
 // Hashes the bytes eight at a time, each word masked with mask first.
-uint32_t mixhash(std::string_view s, uint64_t mask)
+uint64_t mixhash(std::string_view s, uint64_t mask)
 {
     uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
     const char *p = s.data();
@@ -45,52 +72,8 @@ uint32_t mixhash(std::string_view s, uint64_t mask)
     std::memcpy(&w, p, n);
     h = (h ^ (w & mask)) * 0x94D049BB133111EBull;
     h ^= h >> 29;
-    return static_cast<uint32_t>(h ^ (h >> 32));
-}
-
-int height(const strnode *p) { return p ? p->height : 0; }
-
-void fixheight(strnode *p)
-{
-    int l = height(p->left), r = height(p->right);
-    p->height = (l > r ? l : r) + 1;
-}
-
-strnode *rotateright(strnode *p)
-{
-    strnode *q = p->left;
-    p->left = q->right;
-    q->right = p;
-    fixheight(p);
-    fixheight(q);
-    return q;
-}
-
-strnode *rotateleft(strnode *p)
-{
-    strnode *q = p->right;
-    p->right = q->left;
-    q->left = p;
-    fixheight(p);
-    fixheight(q);
-    return q;
-}
-
-strnode *rebalance(strnode *p)
-{
-    fixheight(p);
-    int b = height(p->right) - height(p->left);
-    if (b > 1) {
-        if (height(p->right->left) > height(p->right->right))
-            p->right = rotateright(p->right);
-        return rotateleft(p);
-    }
-    if (b < -1) {
-        if (height(p->left->right) > height(p->left->left))
-            p->left = rotateleft(p->left);
-        return rotateright(p);
-    }
-    return p;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 32);
 }
 
 }  // namespace
@@ -98,19 +81,33 @@ strnode *rebalance(strnode *p)
 int foldcmp(std::string_view s, std::string_view t)
 {
     std::size_t n = s.size() < t.size() ? s.size() : t.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        int a = static_cast<signed char>(up(static_cast<unsigned char>(s[i])));
-        int b = static_cast<signed char>(up(static_cast<unsigned char>(t[i])));
+    std::size_t i = 0;
+    if constexpr (little) {
+        // Eight characters at a time while they agree; the first difference is then found in
+        // the folded words.
+        for (; i + 8 <= n; i += 8) {
+            uint64_t a, b;
+            std::memcpy(&a, s.data() + i, 8);
+            std::memcpy(&b, t.data() + i, 8);
+            if (a == b)
+                continue;
+            uint64_t d = fold8(a) ^ fold8(b);
+            if (d == 0)
+                continue;
+            i += static_cast<std::size_t>(std::countr_zero(d) >> 3);
+            return up(s[i]) - up(t[i]);
+        }
+    }
+    for (; i < n; ++i) {
+        int a = up(s[i]), b = up(t[i]);
         if (a != b)
             return a - b;
     }
     if (s.size() == t.size())
         return 0;
-    if (s.size() < t.size()) {
-        int c = static_cast<signed char>(up(static_cast<unsigned char>(t[n])));
-        return c < 0 ? 1 : -1;
-    }
-    int c = static_cast<signed char>(up(static_cast<unsigned char>(s[n])));
+    if (s.size() < t.size())
+        return up(t[n]) < 0 ? 1 : -1;
+    int c = up(s[n]);
     return c < 0 ? -1 : (c > 0 ? c : 1);
 }
 
@@ -123,11 +120,32 @@ int countingtree::compare(std::string_view s, std::string_view t)
     return s.size() < t.size() ? -1 : s.size() > t.size();
 }
 
-uint32_t countingtree::hashof(std::string_view s) { return mixhash(s, ~0ull); }
+// The first eight bytes, the first one highest, zeros after the end: byte order, with a string
+// that ends ordering before one that goes on.
+uint64_t countingtree::key(std::string_view s)
+{
+    uint64_t w = load(s.data(), s.size());
+    return __builtin_bswap64(w);
+}
+
+uint64_t countingtree::hashof(std::string_view s) { return mixhash(s, ~0ull); }
+
+// The first eight characters folded, each with its top bit flipped so that the signed order of
+// characters becomes the unsigned order of key bytes. From the first NUL character or the end of
+// the string on, every key byte is 0x80 (a NUL's own key byte): a string that ends and one that
+// goes on with a NUL there get equal keys from that point, and the full comparison decides.
+uint64_t foldingtree::key(std::string_view s)
+{
+    uint64_t w = fold8(load(s.data(), s.size()));
+    uint64_t zeros = (w - ONES) & ~w & HIGHS;  // exact up to the first zero byte
+    if (zeros)
+        w &= (zeros & (0 - zeros)) - 1;  // keeps the bytes below the first zero byte
+    return __builtin_bswap64(w ^ HIGHS);
+}
 
 // Folded equal strings differ at most in the 0x20 bit of their letters, so the hash leaves
 // that bit out of every byte.
-uint32_t foldingtree::hashof(std::string_view s) { return mixhash(s, 0xDFDFDFDFDFDFDFDFull); }
+uint64_t foldingtree::hashof(std::string_view s) { return mixhash(s, 0xDFDFDFDFDFDFDFDFull); }
 
 bool foldingtree::same(std::string_view s, std::string_view t)
 {
@@ -135,113 +153,102 @@ bool foldingtree::same(std::string_view s, std::string_view t)
 }
 
 template <class V>
-strnode *strtree<V>::lookup(std::string_view s, uint32_t h) const
+strnode *strtree<V>::strsave(std::string_view s)
 {
-    if (slots_.empty())
-        return nullptr;
-    std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-        strnode *n = slots_[i];
-        if (!n)
-            return nullptr;
-        if (n->hash == h && V::same(s, {n->string, n->len}))
-            return n;
-    }
-}
-
-template <class V>
-void strtree<V>::index(strnode *n)
-{
-    if ((nodes + 1) * 2 > slots_.size()) {
-        std::vector<strnode *> old;
-        try {
-            old.assign(slots_.empty() ? 1024 : slots_.size() * 2, nullptr);
-        } catch (const std::bad_alloc &) {
-            die(V::treemsg);
-        }
-        old.swap(slots_);
-        std::size_t mask = slots_.size() - 1;
-        for (strnode *o : old)
-            if (o) {
-                std::size_t i = o->hash & mask;
-                while (slots_[i])
-                    i = (i + 1) & mask;
-                slots_[i] = o;
-            }
-    }
-    std::size_t mask = slots_.size() - 1;
-    std::size_t i = n->hash & mask;
-    while (slots_[i])
-        i = (i + 1) & mask;
-    slots_[i] = n;
-    ++nodes;
-}
-
-template <class V>
-strnode *strtree<V>::strsave(strnode *n, std::string_view s)
-{
-    char *copy = static_cast<char *>(mem_.alloc(s.size() + 1));
-    if (!copy)
+    auto *n = static_cast<strnode *>(mem_.alloc(sizeof(strnode) + s.size() + 1));
+    if (!n)
         die(V::savemsg);
+    n->count = 1;
+    n->len = s.size();
+    char *copy = reinterpret_cast<char *>(n + 1);
     std::memcpy(copy, s.data(), s.size());
     copy[s.size()] = '\0';
-    n->string = copy;
-    n->len = s.size();
     return n;
 }
 
 template <class V>
-strnode *strtree<V>::tree(strnode *p, std::string_view s, uint32_t h)
+void strtree<V>::grow()
 {
-    if (!p) {
-        auto *n = static_cast<strnode *>(mem_.alloc(sizeof(strnode)));
-        if (!n)
-            die(V::treemsg);
-        strsave(n, s);
-        n->count = 1;
-        n->left = n->right = nullptr;
-        n->hash = h;
-        n->height = 1;
-        index(n);
-        return n;
+    std::vector<slot> old;
+    try {
+        old.assign(slots_.empty() ? 4096 : slots_.size() * 2, slot{0, nullptr});
+    } catch (const std::bad_alloc &) {
+        die(V::treemsg);
     }
-    int cond = V::compare(s, {p->string, p->len});
-    if (cond == 0) {
-        // Not reached through insert, which finds equal strings in the index first.
-        ++p->count;
-        return p;
-    }
-    if (cond < 0)
-        p->left = tree(p->left, s, h);
-    else
-        p->right = tree(p->right, s, h);
-    return rebalance(p);
+    old.swap(slots_);
+    std::size_t mask = slots_.size() - 1;
+    for (const slot &o : old)
+        if (o.node) {
+            std::size_t i = o.hash & mask;
+            while (slots_[i].node)
+                i = (i + 1) & mask;
+            slots_[i] = o;
+        }
 }
 
 template <class V>
 void strtree<V>::insert(std::string_view s)
 {
-    uint32_t h = V::hashof(s);
-    if (strnode *n = lookup(s, h)) {
-        if (V::counting)
-            ++n->count;
-        return;
+    uint64_t h = V::hashof(s);
+    std::size_t mask = slots_.size() - 1;
+    std::size_t i = h & mask;
+    if (!slots_.empty()) {
+        for (; slots_[i].node; i = (i + 1) & mask) {
+            if (slots_[i].hash == h && V::same(s, slots_[i].node->view())) {
+                if (V::counting)
+                    ++slots_[i].node->count;
+                return;
+            }
+        }
     }
-    root = tree(root, s, h);
+    if ((order_.size() + 1) * 2 > slots_.size()) {
+        grow();
+        mask = slots_.size() - 1;
+        for (i = h & mask; slots_[i].node; i = (i + 1) & mask) {
+        }
+    }
+    strnode *n = strsave(s);
+    try {
+        order_.push_back(item{V::key(s), n});
+    } catch (const std::bad_alloc &) {
+        die(V::treemsg);
+    }
+    slots_[i] = slot{h, n};
+    sorted_ = false;
 }
 
 template <class V>
-void strtree<V>::walkprint(textout &out, const strnode *p) const
+void strtree<V>::sort() const
 {
-    while (p) {
-        walkprint(out, p->left);
+    if (sorted_)
+        return;
+    auto less = [](const item &a, const item &b) {
+        if (a.key != b.key)
+            return a.key < b.key;
+        return V::compare(a.node->view(), b.node->view()) < 0;
+    };
+    // Input that came in order (or in reverse order) needs one pass of comparisons.
+    if (!std::is_sorted(order_.begin(), order_.end(), less)) {
+        auto more = [&less](const item &a, const item &b) { return less(b, a); };
+        if (std::is_sorted(order_.begin(), order_.end(), more))
+            std::reverse(order_.begin(), order_.end());
+        else
+            std::sort(order_.begin(), order_.end(), less);
+    }
+    sorted_ = true;
+}
+
+template <class V>
+void strtree<V>::walkprint(textout &out) const
+{
+    sort();
+    for (const item &it : order_) {
         if (V::counting) {
-            out.number(p->count, 4);
+            out.number(it.node->count, 4);
             out.put(' ');
         }
-        out.write(p->string, p->len);
+        out.write(it.node->string(), it.node->len);
         out.put('\n');
-        p = p->right;
     }
 }
 

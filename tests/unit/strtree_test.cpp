@@ -89,13 +89,110 @@ TEST(Strtree, SortedInputStaysShallowAndPrintsTheSame)
     strtree<foldingtree> sorted, shuffled;
     for (const auto &l : lines)
         sorted.insert(l);
-    EXPECT_LE(sorted.root->height, 30);  // a balanced tree of 200000 nodes
     auto mixed = lines;
     std::shuffle(mixed.begin(), mixed.end(), std::mt19937(7));
     for (const auto &l : mixed)
         shuffled.insert(l);
-    EXPECT_EQ(sorted.nodes, 200000u);
+    EXPECT_EQ(sorted.size(), 200000u);
     EXPECT_EQ(printed(sorted), printed(shuffled));
+}
+
+// foldcmp as the tree defines it, one character at a time, with the end of a string ordering
+// after the bytes 128 to 255 and before every other byte.
+int slowfoldcmp(const std::string &s, const std::string &t)
+{
+    auto up = [](char c) { return static_cast<int>(static_cast<signed char>(c >= 'a' && c <= 'z' ? c - 32 : c)); };
+    for (std::size_t i = 0;; ++i) {
+        bool send = i == s.size(), tend = i == t.size();
+        if (send && tend)
+            return 0;
+        if (send)
+            return up(t[i]) < 0 ? 1 : -1;
+        if (tend)
+            return up(s[i]) < 0 ? -1 : (up(s[i]) > 0 ? up(s[i]) : 1);
+        if (up(s[i]) != up(t[i]))
+            return up(s[i]) - up(t[i]);
+    }
+}
+
+// Strings over a few awkward characters (both cases of letters, NUL, the characters between
+// the cases, bytes 128 to 255), of lengths around the eight-byte steps.
+std::vector<std::string> awkward(int count, unsigned seed)
+{
+    const char alphabet[] = {'a', 'A', 'z', 'Z', '_', '[', '\0', ' ', '\x80', '\xFF', '\xE9', '0'};
+    std::mt19937 rng(seed);
+    std::vector<std::string> v;
+    for (int i = 0; i < count; ++i) {
+        std::string s(rng() % 20, 'a');
+        for (char &c : s)
+            c = rng() % 3 ? 'a' : alphabet[rng() % sizeof alphabet];  // mostly equal beginnings
+        v.push_back(s);
+    }
+    return v;
+}
+
+TEST(Strtree, FoldcmpMatchesTheCharacterByCharacterDefinition)
+{
+    auto v = awkward(600, 3);
+    for (const auto &s : v)
+        for (const auto &t : v) {
+            int want = slowfoldcmp(s, t), got = foldcmp(s, t);
+            ASSERT_EQ(got, want) << testing::PrintToString(s) << " against " << testing::PrintToString(t);
+        }
+}
+
+TEST(Strtree, KeysNeverContradictTheOrder)
+{
+    auto v = awkward(600, 5);
+    for (const auto &s : v)
+        for (const auto &t : v) {
+            std::string pair = testing::PrintToString(s) + " against " + testing::PrintToString(t);
+            if (foldingtree::key(s) < foldingtree::key(t)) {
+                ASSERT_LT(foldcmp(s, t), 0) << pair;
+            }
+            if (countingtree::key(s) < countingtree::key(t)) {
+                ASSERT_LT(countingtree::compare(s, t), 0) << pair;
+            }
+            if (foldingtree::same(s, t)) {
+                ASSERT_EQ(foldingtree::hashof(s), foldingtree::hashof(t)) << pair;
+            }
+        }
+}
+
+TEST(Strtree, PrintsTheOrderOfTheDefinition)
+{
+    // Any insertion order prints the distinct strings (first spelling kept) in foldcmp order.
+    auto v = awkward(5000, 9);
+    strtree<foldingtree> t;
+    std::vector<std::string> first;
+    for (const auto &s : v) {
+        t.insert(s);
+        bool seen = false;
+        for (const auto &f : first)
+            seen = seen || slowfoldcmp(f, s) == 0;
+        if (!seen)
+            first.push_back(s);
+    }
+    std::stable_sort(first.begin(), first.end(), [](const std::string &a, const std::string &b) {
+        return slowfoldcmp(a, b) < 0;
+    });
+    std::string want;
+    for (const auto &f : first)
+        want += f + "\n";
+    EXPECT_EQ(t.size(), first.size());
+    EXPECT_EQ(printed(t), want);
+}
+
+TEST(Strtree, PrintingTwiceAndInsertingAfterPrinting)
+{
+    strtree<countingtree> t;
+    for (const char *w : {"b", "a", "b"})
+        t.insert(w);
+    EXPECT_EQ(printed(t), "   1 a\n   2 b\n");
+    EXPECT_EQ(printed(t), "   1 a\n   2 b\n");
+    t.insert("a");
+    t.insert("0");
+    EXPECT_EQ(printed(t), "   1 0\n   2 a\n   2 b\n");
 }
 
 TEST(Strtree, WideCounts)
