@@ -320,8 +320,10 @@ TEST_F(GlanceTypeAhead, AKeyTypedAheadEndsThePauseAtOnce)
     clicase c;
     c.args = {fifo};
     session s("glance", c, true);
-    s.type("q");
+    // By now the run has its terminal and waits to open the pipe.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    s.type("q");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     feed(letters(30));
     harness::result r = s.wait(10000);
     EXPECT_FALSE(r.timedout);
@@ -335,8 +337,10 @@ TEST_F(GlanceTypeAhead, AnEnterTypedAheadGoesOn)
     clicase c;
     c.args = {fifo};
     session s("glance", c, true);
-    s.type("\r");
+    // By now the run has its terminal and waits to open the pipe.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    s.type("\r");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     feed(letters(30));
     harness::result r = s.wait(10000);
     EXPECT_FALSE(r.timedout);
