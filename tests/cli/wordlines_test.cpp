@@ -158,7 +158,7 @@ TEST(Wordlines, Definitions)
         plain("legal but not can-begin: only inside a word", "-a-b- --", rec("a-b-", 1),
               defs("45 0 1 -\n97 1 1 a\n98 1 1 b\n")),
         plain("codes outside 0..127 change nothing (226 and -30 are not b)", "ab ba",
-              rec("a", 1) + rec("a", 1), defs("97 1 1 a\n226 1 1 b\n-30 1 1 b\n99999999999999999999 1 1 b\n")),
+              rec("a", 1) + rec("a", 1), defs("97 1 1 a\n128 1 1 b\n-1 1 1 b\n226 1 1 b\n-30 1 1 b\n99999999999999999999 1 1 b\n")),
         plain("a later record for a code replaces the earlier one", "AaA", rec("a", 1),
               defs("65 1 1 A\n97 1 1 a\n65 0 0 A\n")),
         plain("any nonzero flag is true", "ab", rec("ab", 1), defs("97 2 -1 a\n98 0 70000 b\n")),
@@ -365,6 +365,20 @@ TEST(Wordlines, WriteErrors)
     questions.err = "wordlines: write error";
     questions.status = 255;
     check("wordlines", questions);
+}
+
+TEST(Wordlines, ShippedData)
+{
+    // The shipped definitions: letters and digits begin and continue words, an apostrophe
+    // continues one, everything else separates; the shipped ignore list holds the, it, is, they.
+    clicase c;
+    c.name = "English prose with the shipped definitions and ignore list";
+    c.in = "doc\nout\ny\n" + harness::sharefile("ignore.txt") + "\n" + harness::sharefile("words.def") + "\n";
+    c.files = {{"doc", "The cat's 2 dogs -- well-known, don't they?\n'Tis\tIt is 1989.\n"}};
+    c.out = IGNORING;
+    c.outfiles = {{"out", rec("cat's", 1) + rec("2", 1) + rec("dogs", 1) + rec("well", 1) + rec("known", 1) +
+                              rec("don't", 1) + rec("Tis", 2) + rec("1989", 2)}};
+    check("wordlines", c);
 }
 
 }  // namespace
