@@ -162,8 +162,8 @@ int64_t field(int64_t record, const char *notanumber, const char *cut)
 void loaddefs()
 {
     std::string_view line;
-    for (int i = 0; i < 3 && defsfile->getline(line); ++i) {
-    }
+    for (int i = 0; i < 3; ++i)
+        defsfile->getline(line);
     std::string comment;
     for (int64_t record = 1;; ++record) {
         int64_t code = 0;
