@@ -18,25 +18,18 @@ battery()
 }
 
 # Standard output to /dev/full, closed, and cut short by a reader that takes one line; the
-# good runs first, to compare with. A program whose output is not on standard output passes
-# "nostdout" and gets only the runs that must not fail.
+# good runs first, to compare with. The good inputs are a small and a big text unless given.
 streams()
 {
-    local prog=$1 kind=${2:-}
+    local prog=$1 small=${2:-$IN/text} big=${3:-$IN/bigtext}
     local exp=$W/exp/$prog
     mkdir -p "$exp"
-    "feed_$prog" "good text" "$IN/text" status=0 save="$exp/text"
-    "feed_$prog" "good big text" "$IN/bigtext" status=0 save="$exp/bigtext"
-    if [ "$kind" = nostdout ]; then
-        "feed_$prog" "stdout /dev/full" "$IN/text"  out=full
-        "feed_$prog" "stdout closed" "$IN/text" out=closed
-        return
-    fi
-    "feed_$prog" "stdout /dev/full" "$IN/text" out=full status=255 err="write error"
-    "feed_$prog" "stdout closed" "$IN/text" out=closed status=255 err="write error"
-    "feed_$prog" "big text, stdout /dev/full" "$IN/bigtext" out=full status=255 err="write error"
-    head -1 "$exp/bigtext" >"$exp/bigtext.head"
-    "feed_$prog" "big text | head -1" "$IN/bigtext" out=head same="$exp/bigtext.head"
+    "feed_$prog" "good text" "$small" status=0 save="$exp/text"
+    "feed_$prog" "good big text" "$big" status=0 save="$exp/bigtext"
+    "feed_$prog" "stdout /dev/full" "$small" out=full status=255 err="write error"
+    "feed_$prog" "stdout closed" "$small" out=closed status=255 err="write error"
+    "feed_$prog" "big text, stdout /dev/full" "$big" out=full status=255 err="write error"
+    "feed_$prog" "big text | head -1" "$big" out=head headof="$exp/bigtext"
 }
 
 # File arguments that cannot be read: missing, a directory, no permission, a name of a
@@ -45,7 +38,8 @@ streams()
 LONGNAME=$(printf 'n%.0s' {1..1000})
 longpath()
 {
-    local d=$W/long i
+    local content=${1:-$IN/text}
+    local d=$W/long/$(basename "$content") i
     if [ ! -d "$d" ]; then
         mkdir -p "$d"
         local p=$d
@@ -54,7 +48,7 @@ longpath()
         done
         mkdir -p "$p"
         local f=$p/$(printf 'f%.0s' $(seq 1 $((1000 - ${#p} - 1))))
-        cp "$IN/text" "$f"
+        cp "$content" "$f"
         echo "$f" >"$d/.name"
     fi
     cat "$d/.name"
@@ -62,15 +56,15 @@ longpath()
 
 fileargs()
 {
-    local prog=$1
+    local prog=$1 good=${2:-$IN/text}
     "feed_$prog" "missing file" "$W/no such file" status=255
     "feed_$prog" "directory" "$IN" status=255
     "feed_$prog" "name of 1000 characters" "$LONGNAME" status=255
     "feed_$prog" "empty name" "" status=255
-    "feed_$prog" "path of 1000 characters" "$(longpath)" status=0
+    "feed_$prog" "path of 1000 characters" "$(longpath "$good")" status=0
     "feed_$prog" "/dev/null" /dev/null
     if [ "$CANLOCK" = 1 ]; then
-        cp "$IN/text" "$W/locked.$prog"
+        cp "$good" "$W/locked.$prog"
         chmod 000 "$W/locked.$prog"
         "feed_$prog" "unreadable file" "$W/locked.$prog" status=255
     else

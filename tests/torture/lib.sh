@@ -10,6 +10,7 @@
 #   status=N       the exit status wanted (0 or 255); by default either is accepted
 #   same=FILE      standard output must be exactly FILE
 #   prefix=FILE    standard output must be a prefix of FILE (what a good run writes)
+#   headof=FILE    standard output must be the first line of FILE (with out=head)
 #   err=TEXT       the error stream must contain TEXT
 #   noerr=1        the error stream must be empty
 #   fsame=PATH@FILE    afterwards the file PATH must be exactly FILE
@@ -18,6 +19,9 @@
 #   limit=SECONDS  the time bound (default $LIMIT)
 #   save=FILE      standard output is copied to FILE (for a good run that later runs compare with)
 #   check=CMD      a shell command run afterwards in the case's directory; failing it fails the run
+#
+# When VARIANT is set (a program run in several ways on one input), the files of save, same,
+# prefix and headof are taken with ".$VARIANT" added to their names.
 #
 # Every run is checked for: an exit status of 0 or 255, no sanitizer report on the error
 # stream, and an end within the time bound. Each run gets a fresh working directory.
@@ -47,7 +51,7 @@ t()
 {
     local prog=$1 label=$2
     shift 2
-    local in=/dev/null out= want= same= prefix= errtext= noerr= limit=$LIMIT save= check=
+    local in=/dev/null out= want= same= prefix= headof= errtext= noerr= limit=$LIMIT save= check=
     local -a envs=() fsames=() fprefixes=() keeps=()
     while [ $# -gt 0 ] && [ "$1" != -- ]; do
         case $1 in
@@ -57,6 +61,7 @@ t()
             status=*) want=${1#status=} ;;
             same=*) same=${1#same=} ;;
             prefix=*) prefix=${1#prefix=} ;;
+            headof=*) headof=${1#headof=} ;;
             err=*) errtext=${1#err=} ;;
             noerr=*) noerr=1 ;;
             fsame=*) fsames+=("${1#fsame=}") ;;
@@ -70,6 +75,16 @@ t()
         shift
     done
     shift
+    if [ -n "${VARIANT:-}" ]; then
+        [ -n "$save" ] && save=$save.$VARIANT
+        [ -n "$same" ] && same=$same.$VARIANT
+        [ -n "$prefix" ] && prefix=$prefix.$VARIANT
+        [ -n "$headof" ] && headof=$headof.$VARIANT
+    fi
+    if [ -n "$headof" ]; then
+        head -1 "$headof" >"$headof.head"
+        same=$headof.head
+    fi
 
     RUNS=$((RUNS + 1))
     local dir=$W/case/$prog.$RUNS
