@@ -63,12 +63,15 @@ fileargs()
     "feed_$prog" "empty name" "" status=255
     "feed_$prog" "path of 1000 characters" "$(longpath "$good")" status=0
     "feed_$prog" "/dev/null" /dev/null
+    cp "$good" "$W/locked.$prog"
+    chmod 000 "$W/locked.$prog"
     if [ "$CANLOCK" = 1 ]; then
-        cp "$good" "$W/locked.$prog"
-        chmod 000 "$W/locked.$prog"
         "feed_$prog" "unreadable file" "$W/locked.$prog" status=255
+    elif [ "$CANNOBODY" = 1 ]; then
+        # Root reads every file: the case runs as the user nobody instead.
+        "feed_$prog" "unreadable file, as nobody" "$W/locked.$prog" status=255 nobody=1
     else
-        note "note $prog: running as root, file permissions cannot make a file unreadable; unreadable-file case skipped"
+        note "note $prog: running as root without a way to run as another user: unreadable-file case skipped"
     fi
 }
 

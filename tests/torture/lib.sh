@@ -17,6 +17,7 @@
 #   fprefix=PATH@FILE  afterwards the file PATH must exist and be a prefix of FILE
 #   keep=PATH      the file PATH must be exactly what it was before the run
 #   limit=SECONDS  the time bound (default $LIMIT)
+#   nobody=1       run as the user nobody (for a root run, where permissions do not bind)
 #   save=FILE      standard output is copied to FILE (for a good run that later runs compare with)
 #   check=CMD      a shell command run afterwards in the case's directory; failing it fails the run
 #
@@ -51,7 +52,7 @@ t()
 {
     local prog=$1 label=$2
     shift 2
-    local in=/dev/null out= want= same= prefix= headof= errtext= noerr= limit=$LIMIT save= check=
+    local in=/dev/null out= want= nobody= same= prefix= headof= errtext= noerr= limit=$LIMIT save= check=
     local -a envs=() fsames=() fprefixes=() keeps=()
     while [ $# -gt 0 ] && [ "$1" != -- ]; do
         case $1 in
@@ -68,6 +69,7 @@ t()
             fprefix=*) fprefixes+=("${1#fprefix=}") ;;
             keep=*) keeps+=("${1#keep=}") ;;
             limit=*) limit=${1#limit=} ;;
+            nobody=*) nobody=1 ;;
             save=*) save=${1#save=} ;;
             check=*) check=${1#check=} ;;
             *) echo "torture: bad setting $1 in $prog $label" >&2; exit 2 ;;
@@ -97,6 +99,7 @@ t()
     # A new session without a controlling terminal, as under cron or CI: nothing waits for a
     # key. timeout ends a run that does not finish in time (status 124, or 137 after KILL).
     local -a cmd=(env "${envs[@]}" timeout -k 5 "$limit" setsid -w "$BIN/$prog" "$@")
+    [ -n "$nobody" ] && cmd=(setpriv --reuid=65534 --regid=65534 --clear-groups "${cmd[@]}")
     local st
     (
         cd "$dir" || exit 2
