@@ -90,6 +90,17 @@ TEST(Wordtree, Counts)
     check("wordtree", {"words across read boundaries", {}, text, {}, {},
                        "100000 Gamma\n100000 alpha\n100000 beta9\n"});
 
+    // Runs longer than the 64 bytes the reader examines at a time.
+    const std::string digits(150, '7');
+    check("wordtree", {"a long run of digits before a letter is passed over", {}, digits + "abc " + digits + "\n", {},
+                       {}, "   1 abc\n"});
+    check("wordtree", {"a long run of digits after a letter belongs to the word", {}, "x" + digits + "y z\n", {}, {},
+                       "   1 x" + digits + "y\n   1 z\n"});
+    std::string spaced;
+    for (int i = 0; i < 200; ++i)
+        spaced += std::string(static_cast<std::size_t>(i % 70), ' ') + "w" + std::to_string(i % 3) + "\n";
+    check("wordtree", {"words at every position", {}, spaced, {}, {}, "  67 w0\n  67 w1\n  66 w2\n"});
+
     std::string huge(300000, 'q');
     huge[1000] = '7';
     check("wordtree", {"a word of 300000 characters", {}, "q " + huge + " q", {}, {},
