@@ -1,0 +1,130 @@
+// The cross-reference chain as a user runs it: wordlines with its dialogue answered from a
+// prepared file, lineorder on its records, and concord by line and by page.
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+
+using harness::check;
+using harness::clicase;
+
+namespace {
+
+// The chain as a shell script; $1 is the directory of the programs.
+const std::string chain =
+    "set -e\n"
+    "\"$1/wordlines\" <answers >/dev/null\n"
+    "\"$1/lineorder\" <records >sorted\n"
+    "\"$1/concord\" sorted index\n"
+    "\"$1/concord\" -p 2 sorted pages\n";
+
+// Letters begin words and continue them; nothing else belongs to a word.
+std::string letterdefs()
+{
+    std::string defs = "word definitions\nfor the chain test\ncode begin legal comment\n";
+    for (int c = 'A'; c <= 'Z'; ++c) {
+        defs += std::to_string(c) + " 1 1 " + static_cast<char>(c) + "\n";
+        defs += std::to_string(c + 32) + " 1 1 " + static_cast<char>(c + 32) + "\n";
+    }
+    return defs;
+}
+
+std::string record(const std::string &word, int line)
+{
+    std::string number = std::to_string(line);
+    return word + " " + std::string(10 - number.size(), ' ') + number + "\n";
+}
+
+std::string numbers(std::initializer_list<int> list)
+{
+    std::string line;
+    for (int n : list) {
+        std::string s = std::to_string(n);
+        line += std::string(7 - s.size(), ' ') + s;
+    }
+    return line;
+}
+
+TEST(chain, indexbylineandbypage)
+{
+    // The last line has no line end: its words are indexed too. "a" is ignored in either case.
+    std::string doc = "The cat sat.\nthe Cat ran; the dog sat.\n\nA dog, a cat";
+    std::string records = record("The", 1) + record("cat", 1) + record("sat", 1) + record("the", 2) +
+                          record("Cat", 2) + record("ran", 2) + record("the", 2) + record("dog", 2) +
+                          record("sat", 2) + record("dog", 4) + record("cat", 4);
+    // Sorted without regard to case, each distinct line once.
+    std::string sorted = record("cat", 1) + record("Cat", 2) + record("cat", 4) + record("dog", 2) +
+                         record("dog", 4) + record("ran", 2) + record("sat", 1) + record("sat", 2) +
+                         record("The", 1) + record("the", 2);
+    // The index compares words exactly: cat, Cat and cat again are three entries.
+    std::string index = "cat\n" + numbers({1}) + "\n\nCat\n" + numbers({2}) + "\n\ncat\n" + numbers({4}) +
+                        "\n\ndog\n" + numbers({2, 4}) + "\n\nran\n" + numbers({2}) + "\n\nsat\n" +
+                        numbers({1, 2}) + "\n\nThe\n" + numbers({1}) + "\n\nthe\n" + numbers({2}) + "\n";
+    // Two lines a page: line 1 is page 1, lines 2 and 3 page 2, line 4 page 3.
+    std::string pages = "cat\n" + numbers({1}) + "\n\nCat\n" + numbers({2}) + "\n\ncat\n" + numbers({3}) +
+                        "\n\ndog\n" + numbers({2, 3}) + "\n\nran\n" + numbers({2}) + "\n\nsat\n" +
+                        numbers({1, 2}) + "\n\nThe\n" + numbers({1}) + "\n\nthe\n" + numbers({2}) + "\n";
+    check("/bin/bash", clicase{
+        .name = "the chain on a small document",
+        .args = {"-c", chain, "chain", KITBAG_BIN},
+        .files = {{"doc", doc}, {"skip", "a\n"}, {"defs", letterdefs()},
+                  {"answers", "doc\nrecords\ny\nskip\ndefs\n"}},
+        .outfiles = {{"records", records}, {"sorted", sorted}, {"index", index}, {"pages", pages}},
+    });
+}
+
+// The shipped definitions and ignore list on the sample document: the index lists words of the
+// document only, none of the ignored ones, each entry's numbers ascending.
+TEST(chain, shippeddataonsample)
+{
+    clicase c{
+        .name = "the chain with the shipped data",
+        .args = {"-c", chain, "chain", KITBAG_BIN},
+        .files = {{"doc", harness::readfile(harness::sharefile("sample.txt"))},
+                  {"answers", "doc\nrecords\ny\n" + harness::sharefile("ignore.txt") + "\n" +
+                                  harness::sharefile("words.def") + "\n"}},
+    };
+    harness::result r = harness::run("/bin/bash", c);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string index = r.readfile("index");
+    ASSERT_FALSE(index.empty());
+
+    std::set<std::string> ignored;
+    std::istringstream list(harness::readfile(harness::sharefile("ignore.txt")));
+    for (std::string w; std::getline(list, w);)
+        ignored.insert(w);
+    std::string doc = harness::readfile(harness::sharefile("sample.txt"));
+
+    std::istringstream lines(index);
+    int entries = 0;
+    bool wordnext = true;
+    long last = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty()) {
+            wordnext = true;
+            continue;
+        }
+        if (wordnext) {
+            ++entries;
+            std::string folded = line;
+            for (char &ch : folded)
+                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            EXPECT_NE(doc.find(line), std::string::npos) << line << " is not in the document";
+            EXPECT_EQ(ignored.count(folded), 0u) << line << " is on the ignore list";
+            wordnext = false;
+            last = 0;
+            continue;
+        }
+        ASSERT_EQ(line.size() % 7, 0u) << "a number line: " << line;
+        for (std::size_t at = 0; at < line.size(); at += 7) {
+            long n = std::stol(line.substr(at, 7));
+            EXPECT_GT(n, last) << "numbers ascend within an entry";
+            last = n;
+        }
+    }
+    EXPECT_GT(entries, 50);
+}
+
+}  // namespace
