@@ -5,27 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <sys/mman.h>
+#include <vector>
 
 #include "toolframe.h"
-
-void *arena::alloc(std::size_t n)
-{
-    n = (n + 7) & ~std::size_t{7};
-    if (n > left_) {
-        std::size_t chunk = n > (1u << 19) ? n : (1u << 20);
-        char *c = static_cast<char *>(std::malloc(chunk));
-        if (!c)
-            return nullptr;
-        if (n == chunk)  // a string of its own; the current chunk goes on serving small ones
-            return c;
-        p_ = c;
-        left_ = chunk;
-    }
-    void *r = p_;
-    p_ += n;
-    left_ -= n;
-    return r;
-}
 
 namespace {
 
@@ -75,6 +58,21 @@ uint64_t mixhash(std::string_view s, uint64_t mask)
     h *= 0xBF58476D1CE4E5B9ull;
     return h ^ (h >> 32);
 }
+
+// A zeroed block of n bytes (a multiple of HUGE) for a large table, backed by huge pages where
+// the system offers them; nullptr when memory is exhausted.
+constexpr std::size_t HUGE = 2u << 20;
+
+void *bigmap(std::size_t n)
+{
+    void *p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+    madvise(p, n, MADV_HUGEPAGE);
+    return p;
+}
+
+std::size_t roundhuge(std::size_t n) { return (n + HUGE - 1) / HUGE * HUGE; }
 
 }  // namespace
 
@@ -153,101 +151,200 @@ bool foldingtree::same(std::string_view s, std::string_view t)
 }
 
 template <class V>
-strnode *strtree<V>::strsave(std::string_view s)
+strtree<V>::~strtree()
 {
-    auto *n = static_cast<strnode *>(mem_.alloc(sizeof(strnode) + s.size() + 1));
-    if (!n)
-        die(V::savemsg);
-    n->count = 1;
-    n->len = s.size();
-    char *copy = reinterpret_cast<char *>(n + 1);
-    std::memcpy(copy, s.data(), s.size());
-    copy[s.size()] = '\0';
-    return n;
+    if (text_)
+        munmap(text_, textroom_ * 8);
+    if (slots_)
+        munmap(slots_, roundhuge(nslots_ * 8));
 }
 
 template <class V>
-void strtree<V>::grow()
+std::string_view strtree<V>::view(uint64_t ref) const
 {
-    std::vector<slot> old;
-    try {
-        old.assign(slots_.empty() ? 4096 : slots_.size() * 2, slot{0, nullptr});
-    } catch (const std::bad_alloc &) {
-        die(V::treemsg);
+    const uint64_t *n = node(ref);
+    return {reinterpret_cast<const char *>(n + HEAD), static_cast<std::size_t>(n[HEAD - 1])};
+}
+
+// Appends a node for s to the text region and returns its number.
+template <class V>
+uint64_t strtree<V>::store(std::string_view s)
+{
+    std::size_t words = HEAD + s.size() / 8 + 1;  // the characters and their NUL, rounded up
+    // A node's number plus one must fit the 32 bits of its slot.
+    if (textwords_ + words >= UINT32_MAX)
+        die(V::savemsg);
+    if (textwords_ + words > textroom_) {
+        std::size_t room = roundhuge(std::max({textroom_ * 8 * 2, (textwords_ + words) * 8, 4 * HUGE})) / 8;
+        void *p = text_ ? mremap(text_, textroom_ * 8, room * 8, MREMAP_MAYMOVE) : bigmap(room * 8);
+        if (p == MAP_FAILED || !p)
+            die(V::savemsg);
+        madvise(p, room * 8, MADV_HUGEPAGE);
+        text_ = static_cast<uint64_t *>(p);
+        textroom_ = room;
     }
-    old.swap(slots_);
-    std::size_t mask = slots_.size() - 1;
-    for (const slot &o : old)
-        if (o.node) {
-            std::size_t i = o.hash & mask;
-            while (slots_[i].node)
-                i = (i + 1) & mask;
-            slots_[i] = o;
+    uint64_t ref = textwords_;
+    uint64_t *n = node(ref);
+    n[words - 1] = 0;  // the NUL and the padding after the characters
+    if (V::counting)
+        n[0] = 1;
+    n[HEAD - 1] = s.size();
+    std::memcpy(n + HEAD, s.data(), s.size());
+    textwords_ += words;
+    return ref;
+}
+
+// Makes the index big enough for atleast strings at most half full, moving what it holds, or,
+// when it was let go, filling it again from the stored strings.
+template <class V>
+void strtree<V>::reindex(std::size_t atleast)
+{
+    std::size_t size = 4096;
+    while (size < atleast * 2)
+        size *= 2;
+    if (slots_ && size <= nslots_)
+        return;
+    auto *fresh = static_cast<uint64_t *>(bigmap(roundhuge(size * 8)));
+    if (!fresh)
+        die(V::treemsg);
+    std::size_t mask = size - 1;
+    auto put = [&](uint64_t e) {
+        std::size_t i = (e >> 32) & mask;
+        while (fresh[i])
+            i = (i + 1) & mask;
+        fresh[i] = e;
+    };
+    if (slots_) {
+        for (std::size_t i = 0; i < nslots_; ++i)
+            if (slots_[i])
+                put(slots_[i]);
+        munmap(slots_, roundhuge(nslots_ * 8));
+    } else {
+        for (uint64_t ref = 0; ref < textwords_;) {
+            std::string_view s = view(ref);
+            put((V::hashof(s) >> 32 << 32) | (ref + 1));
+            ref += HEAD + s.size() / 8 + 1;
         }
+    }
+    slots_ = fresh;
+    nslots_ = size;
+}
+
+// Looks s up in the index, whose home slot for it the high half of h names, and stores or
+// counts it.
+template <class V>
+void strtree<V>::place(std::string_view s, uint64_t h)
+{
+    std::size_t mask = nslots_ - 1;
+    uint64_t tag = h >> 32;
+    for (std::size_t i = tag & mask;; i = (i + 1) & mask) {
+        uint64_t e = slots_[i];
+        if (!e) {
+            slots_[i] = (tag << 32) | (store(s) + 1);
+            ++count_;
+            return;
+        }
+        if ((e >> 32) == tag && V::same(s, view((e & UINT32_MAX) - 1))) {
+            if (V::counting)
+                ++node((e & UINT32_MAX) - 1)[0];
+            return;
+        }
+    }
+}
+
+// Looks up n strings in order: first every home slot is fetched, then every string that a
+// home slot names, and only then is each string placed.
+template <class V>
+void strtree<V>::lookup(const std::string_view *batch, std::size_t n)
+{
+    reindex(count_ + n + 1);
+    std::size_t mask = nslots_ - 1;
+    uint64_t h[QUEUED];
+    for (std::size_t j = 0; j < n; ++j) {
+        h[j] = V::hashof(batch[j]);
+        __builtin_prefetch(&slots_[(h[j] >> 32) & mask]);
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+        uint64_t e = slots_[(h[j] >> 32) & mask];
+        if (e && (e >> 32) == (h[j] >> 32))
+            __builtin_prefetch(node((e & UINT32_MAX) - 1));
+    }
+    for (std::size_t j = 0; j < n; ++j)
+        place(batch[j], h[j]);
+}
+
+template <class V>
+void strtree<V>::flush()
+{
+    lookup(queued_, nqueued_);
+    nqueued_ = queuebytes_ = 0;
 }
 
 template <class V>
 void strtree<V>::insert(std::string_view s)
 {
-    uint64_t h = V::hashof(s);
-    std::size_t mask = slots_.size() - 1;
-    std::size_t i = h & mask;
-    if (!slots_.empty()) {
-        for (; slots_[i].node; i = (i + 1) & mask) {
-            if (slots_[i].hash == h && V::same(s, slots_[i].node->view())) {
-                if (V::counting)
-                    ++slots_[i].node->count;
-                return;
-            }
-        }
+    if (s.size() > QUEUEBYTES / 4) {
+        flush();
+        lookup(&s, 1);
+        return;
     }
-    if ((order_.size() + 1) * 2 > slots_.size()) {
-        grow();
-        mask = slots_.size() - 1;
-        for (i = h & mask; slots_[i].node; i = (i + 1) & mask) {
-        }
+    if (nqueued_ == QUEUED || queuebytes_ + s.size() > QUEUEBYTES)
+        flush();
+    std::memcpy(queue_ + queuebytes_, s.data(), s.size());
+    queued_[nqueued_++] = std::string_view(queue_ + queuebytes_, s.size());
+    queuebytes_ += s.size();
+}
+
+template <class V>
+std::size_t strtree<V>::size()
+{
+    flush();
+    return count_;
+}
+
+template <class V>
+void strtree<V>::walkprint(textout &out)
+{
+    flush();
+    if (slots_) {
+        munmap(slots_, roundhuge(nslots_ * 8));
+        slots_ = nullptr;
+        nslots_ = 0;
     }
-    strnode *n = strsave(s);
+    struct item {
+        uint64_t key;
+        uint64_t ref;
+    };
+    std::vector<item> order;
     try {
-        order_.push_back(item{V::key(s), n});
+        order.reserve(count_);
     } catch (const std::bad_alloc &) {
         die(V::treemsg);
     }
-    slots_[i] = slot{h, n};
-    sorted_ = false;
-}
-
-template <class V>
-void strtree<V>::sort() const
-{
-    if (sorted_)
-        return;
-    auto less = [](const item &a, const item &b) {
+    for (uint64_t ref = 0; ref < textwords_;) {
+        std::string_view s = view(ref);
+        order.push_back(item{V::key(s), ref});
+        ref += HEAD + s.size() / 8 + 1;
+    }
+    auto less = [this](const item &a, const item &b) {
         if (a.key != b.key)
             return a.key < b.key;
-        return V::compare(a.node->view(), b.node->view()) < 0;
+        return V::compare(view(a.ref), view(b.ref)) < 0;
     };
     // Input that came in order (or in reverse order) needs one pass of comparisons.
-    if (!std::is_sorted(order_.begin(), order_.end(), less)) {
+    if (!std::is_sorted(order.begin(), order.end(), less)) {
         auto more = [&less](const item &a, const item &b) { return less(b, a); };
-        if (std::is_sorted(order_.begin(), order_.end(), more))
-            std::reverse(order_.begin(), order_.end());
+        if (std::is_sorted(order.begin(), order.end(), more))
+            std::reverse(order.begin(), order.end());
         else
-            std::sort(order_.begin(), order_.end(), less);
+            std::sort(order.begin(), order.end(), less);
     }
-    sorted_ = true;
-}
-
-template <class V>
-void strtree<V>::walkprint(textout &out) const
-{
-    sort();
-    for (const item &it : order_) {
+    for (const item &it : order) {
         if (V::counting) {
-            out.number(it.node->count, 4);
+            out.number(static_cast<int64_t>(node(it.ref)[0]), 4);
             out.put(' ');
         }
-        out.write(it.node->string(), it.node->len);
+        out.write(view(it.ref));
         out.put('\n');
     }
 }

@@ -4,44 +4,29 @@
 //   folding     foldcmp (letters folded to upper case); an equal string is dropped, the
 //               spelling seen first stays
 //
-// The set is built the way its use asks for: every string is looked up in a hash index as it
-// arrives (an equal string costs one look-up and no allocation, wherever it would have fallen in
-// a tree), and the distinct strings are put in order once, when the set is printed. Their order
-// is a strict total order consistent with the variant's equality, so the printed result is the
-// in-order walk of a search tree built from the same strings: the same strings, in the same
-// order, with the first spelling of each, whatever the order of the input. Sorted input costs no
-// more than any other (no chain, no recursion), and the sort skips input that already comes in
-// order or in reverse order.
+// The set is built the way its use asks for. Every string is looked up in a hash index as it
+// arrives, so an equal string costs one look-up and no allocation, wherever it would have
+// fallen in a tree; the distinct strings are put in order once, when the set is printed. Their
+// order is a strict total order consistent with the variant's equality, so what is printed is
+// the in-order walk of a search tree built from the same strings: the same strings in the same
+// order, each with its first spelling (and its count), whatever the order of the input. Sorted
+// input costs no more than any other (no chain, no recursion), and the sort passes over input
+// that comes in order or in reverse order.
 //
-// Each distinct string is copied once, with its count, into an arena that is never freed.
+// Strings arrive a few dozen at a time: insert copies each into a short queue, and the queue is
+// looked up as one batch, so that the memory the index and the stored strings need is fetched
+// for all of them at once instead of one wait after another.
+//
+// Each distinct string is stored once, with its length (and count), in one region that grows
+// and is never given back while the set lives.
 #ifndef KITBAG_STRTREE_H
 #define KITBAG_STRTREE_H
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "textout.h"
-
-// Storage handed out in large chunks and never given back.
-class arena {
-public:
-    // n bytes aligned for any node; nullptr when memory is exhausted.
-    void *alloc(std::size_t n);
-
-private:
-    char *p_ = nullptr;
-    std::size_t left_ = 0;
-};
-
-// One distinct string: its count, its length and then its own NUL-terminated copy.
-struct strnode {
-    int64_t count;   // counting variant: times inserted
-    std::size_t len;
-    const char *string() const { return reinterpret_cast<const char *>(this + 1); }
-    std::string_view view() const { return {string(), len}; }
-};
 
 // Orders s against t with the letters a to z folded to upper case and every byte taken as a
 // signed 8-bit value; a proper prefix orders before the longer string unless the longer one
@@ -76,34 +61,52 @@ struct foldingtree {
 template <class V>
 class strtree {
 public:
-    // Inserts s (or counts it, or drops it) as the variant says. s is only read.
+    strtree() = default;
+    ~strtree();
+    strtree(const strtree &) = delete;
+    strtree &operator=(const strtree &) = delete;
+
+    // Inserts s (or counts it, or drops it) as the variant says. s is only read, and need not
+    // outlive the call.
     void insert(std::string_view s);
 
     // Writes every string in order: "%4d %s\n" (count and string) in the counting variant,
-    // the string and a line end in the folding variant.
-    void walkprint(textout &out) const;
+    // the string and a line end in the folding variant. The index is let go while printing
+    // (a later insert builds it again), so that the set's memory is at its least then.
+    void walkprint(textout &out);
 
     // The number of distinct strings.
-    std::size_t size() const { return order_.size(); }
+    std::size_t size();
 
 private:
-    struct item {
-        uint64_t key;
-        strnode *node;
-    };
-    struct slot {
-        uint64_t hash;
-        strnode *node;  // nullptr: empty
-    };
+    static constexpr std::size_t QUEUED = 32;         // strings looked up together
+    static constexpr std::size_t QUEUEBYTES = 8192;   // a longer string goes straight in
+    static constexpr std::size_t HEAD = V::counting ? 2 : 1;  // words before a node's text
 
-    strnode *strsave(std::string_view s);
-    void grow();
-    void sort() const;
+    void flush();
+    void lookup(const std::string_view *batch, std::size_t n);
+    void place(std::string_view s, uint64_t h);
+    uint64_t store(std::string_view s);
+    void reindex(std::size_t atleast);
+    uint64_t *node(uint64_t ref) const { return text_ + ref; }
+    std::string_view view(uint64_t ref) const;
 
-    arena mem_;
-    std::vector<slot> slots_;           // open addressing, a power of two in size, at most half full
-    mutable std::vector<item> order_;   // the distinct strings, put in order when printed
-    mutable bool sorted_ = true;
+    // The stored strings, back to back in insertion order, each HEAD 8-byte words (count, then
+    // length) and then its characters with a NUL, rounded up to whole words. A node is known by
+    // the number of the word where it begins.
+    uint64_t *text_ = nullptr;
+    std::size_t textwords_ = 0, textroom_ = 0;   // in 8-byte words
+    std::size_t count_ = 0;
+
+    // The index: open addressing, a power of two in size, at most half full. A slot holds the
+    // high half of its string's hash and the node's number plus one; zero is an empty slot.
+    uint64_t *slots_ = nullptr;
+    std::size_t nslots_ = 0;
+
+    // The queue of strings not yet looked up.
+    char queue_[QUEUEBYTES];
+    std::string_view queued_[QUEUED];
+    std::size_t nqueued_ = 0, queuebytes_ = 0;
 };
 
 extern template class strtree<countingtree>;

@@ -11,7 +11,7 @@ namespace {
 
 // Prints a tree through a textout on a temporary file and returns the bytes.
 template <class V>
-std::string printed(const strtree<V> &t)
+std::string printed(strtree<V> &t)
 {
     char name[] = "/tmp/kitbag-tree-XXXXXX";
     int fd = mkstemp(name);
