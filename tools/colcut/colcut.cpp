@@ -7,6 +7,7 @@
 // joins the run). A line that spans blocks is cut as it streams past, holding back at most the
 // column number of characters, so memory stays bounded whatever the length of a line.
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -73,20 +74,35 @@ bool modeof(const std::string &word, mode &m)
     return true;
 }
 
-// The splitting rule. The cut lies after the first n characters, n being the column number
-// counted from the left, or the length minus the column number counted from the right; a cut
-// before the line's start falls at its start and one beyond its end at its end. So with the
-// column number held at 0 or more (col) and m = min(col, length), the cut lies at m from the
-// left or at length - m from the right, and no subtraction can overflow. Gives the kept piece
-// as [from, to) of a line of the given length.
+// The splitting rule: where a line of the given length is cut after its first n characters.
+// A count of 0 or less cuts before the first character, a count beyond the length after the
+// last; an empty line gives two empty pieces either way.
+uint64_t splitleft(uint64_t length, int64_t n)
+{
+    if (n <= 0)
+        return 0;
+    return std::min(static_cast<uint64_t>(n), length);
+}
+
+// The cut that leaves the last col characters on the right: splitleft with n = the length minus
+// col, worked out without a subtraction that could overflow.
+uint64_t splitright(uint64_t length, int64_t col)
+{
+    if (col <= 0)
+        return splitleft(length, static_cast<int64_t>(std::min<uint64_t>(length, INT64_MAX)));
+    if (static_cast<uint64_t>(col) >= length)
+        return 0;
+    return splitleft(length, static_cast<int64_t>(length - static_cast<uint64_t>(col)));
+}
+
+// The piece the mode keeps, as [from, to) of a line of the given length.
 struct piece {
     uint64_t from, to;
 };
 
-piece cut(const mode &md, uint64_t col, uint64_t length)
+piece cut(const mode &md, int64_t col, uint64_t length)
 {
-    uint64_t m = std::min(col, length);
-    uint64_t at = md.fromright ? length - m : m;
+    uint64_t at = md.fromright ? splitright(length, col) : splitleft(length, col);
     return md.keepright ? piece{at, length} : piece{0, at};
 }
 
@@ -176,9 +192,11 @@ private:
 };
 
 // The one pass: every line of standard input, cut, with a newline after each piece.
-void splitlines(textin &in, const mode &md, uint64_t col)
+void splitlines(textin &in, const mode &md, int64_t col)
 {
-    longline spill(md, col);
+    // A line cut while it streams past counts with the column number held at 0 or more, which
+    // cuts alike.
+    longline spill(md, col < 0 ? 0 : static_cast<uint64_t>(col));
     while (in.fill()) {
         const char *p = in.data();
         const char *end = p + in.avail();
@@ -194,8 +212,9 @@ void splitlines(textin &in, const mode &md, uint64_t col)
             spill.end();
             p = nl + 1;
         }
-        // run is the start of output not yet written: it ends where the current line's kept
-        // piece stops being contiguous with it.
+        // [run, p) is output not yet written. A piece that begins at its line's start joins
+        // it; a piece kept to its line's end takes the line end along, so the next line's
+        // piece may join it in turn.
         const char *run = p;
         for (;;) {
             auto *nl = static_cast<const char *>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
@@ -203,7 +222,7 @@ void splitlines(textin &in, const mode &md, uint64_t col)
                 break;
             uint64_t length = static_cast<uint64_t>(nl - p);
             piece k = cut(md, col, length);
-            if (run != p + k.from) {
+            if (k.from != 0) {
                 tout.write(run, static_cast<std::size_t>(p - run));
                 run = p + k.from;
             }
@@ -246,10 +265,10 @@ int main(int argc, char **argv)
     mode md;
     if (!modeof(word, md))
         die("colcut: valid options are ll lr rl rr");
-    // A column number of 0 or less cuts like 0; the frame's reading holds a huge one at the
-    // 64-bit limit, which no line reaches.
+    // The frame's reading holds a column number beyond the 64-bit range at its limit, which
+    // no line's length reaches.
     int64_t col = argtoint(argv[2]);
     textin in(0);
-    splitlines(in, md, col < 0 ? 0 : static_cast<uint64_t>(col));
+    splitlines(in, md, col);
     finish();
 }
