@@ -5,7 +5,7 @@
 // Every byte comes from our own fixed-seed generator (xoshiro256** seeded by
 // splitmix64) and integer or exactly rounded arithmetic only, so the same
 // scale gives the same files on every machine and library. Scale 1 gives the
-// full sizes (about 330 MB in all); a small scale such as 0.001 gives tiny
+// full sizes (about 340 MB in all); a small scale such as 0.001 gives tiny
 // files of the same shape for CI.
 
 #include <algorithm>
