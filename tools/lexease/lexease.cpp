@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "sevenbit.h"
 #include "toolframe.h"
 #include "wordhash.h"
 
@@ -57,24 +58,6 @@ void loadpers()
         if (!personal.addword(word))
             die("lexease: hash table full");
     }
-}
-
-// The 7-bit reading: every byte loses its eighth bit, and a carriage return (byte 141, since the
-// text stream has already removed the plain ones) followed by a line feed is one line end.
-int get7(textin &in)
-{
-    int c = in.get();
-    if (c < 0)
-        return c;
-    c &= 0x7F;
-    if (c == 13) {
-        int d = in.get();
-        if (d == 10)
-            c = 10;
-        else
-            in.unget(d);
-    }
-    return c;
 }
 
 // Looks the finished word up (folding it) and lists it when it is personal.
