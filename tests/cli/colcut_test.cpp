@@ -64,7 +64,7 @@ TEST(Colcut, CommandLine)
         {"-V with a column after it", {"-V", "3"}, "", {}, {}, versionline},
         {"any argument beginning with -v is the version request", {"-version"}, "", {}, {}, versionline},
         {"-V1 is the version request too", {"-V1"}, "", {}, {}, versionline},
-        {"-? is the help request", {"-?"}, "", {}, {}, help},
+        {"-? is the help request; with no console the pause does not wait", {"-?"}, "", {}, {}, help},
         {"anything after -? is not looked at", {"-?x", "3"}, "", {}, {}, help},
         {"an unknown option word ends the run before any input is read", {"lx", "3"}, "abc\n", {}, {}, "", invalid,
          255},
@@ -255,6 +255,16 @@ TEST(Colcut, HelpIntoAFileStillWaitsAtTheConsole)
     EXPECT_EQ(harness::differ("the file", help, harness::readfile(file)), "");
     std::remove(file.c_str());
     rmdir(dir);
+}
+
+TEST(Colcut, KeyTypedAheadEndsThePauseAtOnce)
+{
+    harness::session s("colcut", {"a key typed before the pause", {"-?"}}, true);
+    s.type("k");
+    harness::result r = s.wait(5000);
+    EXPECT_FALSE(r.timedout);
+    EXPECT_EQ(harness::differ("standard output", help, r.out), "");
+    EXPECT_EQ(r.status, 0);
 }
 
 }  // namespace
