@@ -3,8 +3,10 @@
 //   gencorpus OUTDIR [--scale F]
 //
 // Every byte comes from our own fixed-seed generator (xoshiro256** seeded by
-// splitmix64) and integer or exactly rounded arithmetic only, so the same
-// scale gives the same files on every machine and library. Scale 1 gives the
+// splitmix64), integer or exactly rounded arithmetic only (bench/run compiles
+// it without floating-point contraction), and draws made in a fixed order, so
+// the same scale gives the same files with every compiler, library and
+// machine (the files are the same built with g++ and with clang++). Scale 1 gives the
 // full sizes (about 340 MB in all); a small scale such as 0.001 gives tiny
 // files of the same shape for CI.
 
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -396,12 +399,16 @@ void writeLines(const fs::path& dir, std::uint64_t lines) {
 
 constexpr int kHeaders = 8;
 
-// Joins pieces into one string (one allocation, no temporaries per piece).
-template <class... Parts>
-std::string cat(const Parts&... parts) {
+// Joins pieces into one string. The pieces come in a braced list, whose
+// elements are evaluated left to right: a call with several random draws
+// among its pieces must make them in the same order with every compiler
+// (function arguments have no fixed order of evaluation).
+std::string cat(std::initializer_list<std::string_view> parts) {
+    std::size_t n = 0;
+    for (auto part : parts) n += part.size();
     std::string s;
-    s.reserve((std::string_view(parts).size() + ... + 0));
-    (s.append(std::string_view(parts)), ...);
+    s.reserve(n);
+    for (auto part : parts) s.append(part);
     return s;
 }
 
@@ -410,7 +417,7 @@ public:
     CodeWriter(const Vocab& v, Rng& g, Out& out) : v_(v), g_(g), out_(out) {
         for (int i = 0; i < 2000; ++i) {
             std::string id = syllableWord(g_);
-            if (g_.chance(0.4)) id = cat(id, "_", syllableWord(g_));
+            if (g_.chance(0.4)) id = cat({id, "_", syllableWord(g_)});
             if (g_.chance(0.2)) id += std::to_string(g_.below(100));
             ids_.push_back(std::move(id));
         }
@@ -419,25 +426,26 @@ public:
     }
 
     void module(int number) {
-        line("/*");
-        line(" * module ", std::to_string(number), ": ", words(4, 9));
-        for (int i = g_.range(1, 5); i > 0; --i) line(" * ", words(6, 11));
-        line(" */");
+        line({"/*"});
+        line({" * module ", std::to_string(number), ": ", words(4, 9)});
+        for (int i = g_.range(1, 5); i > 0; --i) line({" * ", words(6, 11)});
+        line({" */"});
         for (int i = g_.range(1, 4); i > 0; --i)
-            line("#include \"hdr", std::to_string(g_.below(kHeaders)), ".h\"");
-        line("");
+            line({"#include \"hdr", std::to_string(g_.below(kHeaders)), ".h\""});
+        line({""});
         for (int i = g_.range(0, 3); i > 0; --i)
-            line("#define ", upper(id()), "_", std::to_string(number), "_", std::to_string(i), " (", std::to_string(g_.below(1000)), " * ",
-                 std::to_string(g_.range(2, 9)), ")", g_.chance(0.5) ? cat("  /* ", words(2, 5), " */") : "");
-        line("static char ", id(), "[] = ", str(), ";");
-        line("");
+            line({"#define ", upper(id()), "_", std::to_string(number), "_", std::to_string(i), " (",
+                  std::to_string(g_.below(1000)), " * ", std::to_string(g_.range(2, 9)), ")",
+                  g_.chance(0.5) ? cat({"  /* ", words(2, 5), " */"}) : ""});
+        line({"static char ", id(), "[] = ", str(), ";"});
+        line({""});
         for (int f = g_.range(20, 40); f > 0; --f) function();
     }
 
 private:
-    template <class... Parts>
-    void line(const Parts&... parts) {
-        (out_.put(std::string_view(parts)), ...);
+    // One line of source from its pieces, drawn left to right (see cat).
+    void line(std::initializer_list<std::string_view> parts) {
+        for (auto part : parts) out_.put(part);
         out_.put('\n');
     }
     const std::string& id() { return g_.pick(ids_); }
@@ -457,8 +465,8 @@ private:
     std::string str() {
         static const std::vector<std::string> kOdd = {"/*", "*/", "\\\"", "\\n", "\\\\", "'",
                                                       "%d", "/* x */", "*", "/", "\\t"};
-        std::string s = cat("\"", words(1, 4));
-        for (int n = g_.range(0, 2); n > 0; --n) s += cat(" ", g_.pick(kOdd), " ", words(1, 2));
+        std::string s = cat({"\"", words(1, 4)});
+        for (int n = g_.range(0, 2); n > 0; --n) s += cat({" ", g_.pick(kOdd), " ", words(1, 2)});
         s += '"';
         return s;
     }
@@ -469,77 +477,77 @@ private:
     }
     std::string expr() {
         switch (g_.below(6)) {
-            case 0: return cat(id(), " + ", std::to_string(g_.below(100)));
-            case 1: return cat(id(), " / ", id());
-            case 2: return cat("*", id(), "++");
-            case 3: return cat(id(), "(", id(), ", ", std::to_string(g_.below(10)), ")");
-            case 4: return cat("(", id(), " * 2) - ", id());
-            default: return cat(id(), "[", id(), "]");
+            case 0: return cat({id(), " + ", std::to_string(g_.below(100))});
+            case 1: return cat({id(), " / ", id()});
+            case 2: return cat({"*", id(), "++"});
+            case 3: return cat({id(), "(", id(), ", ", std::to_string(g_.below(10)), ")"});
+            case 4: return cat({"(", id(), " * 2) - ", id()});
+            default: return cat({id(), "[", id(), "]"});
         }
     }
     std::string maybeTrailingComment() {
         if (g_.chance(0.7)) return "";
         static const std::vector<std::string> kQuoted = {"", "it's ", "the \"", "don't ", "'x' "};
-        return cat("  /* ", g_.pick(kQuoted), words(1, 6), " */");
+        return cat({"  /* ", g_.pick(kQuoted), words(1, 6), " */"});
     }
 
     void statement(int depth) {
         const std::string ind(4 * depth, ' ');
         switch (g_.below(12)) {
             case 0: case 1: case 2:
-                line(ind, id(), " = ", expr(), ";", maybeTrailingComment());
+                line({ind, id(), " = ", expr(), ";", maybeTrailingComment()});
                 break;
             case 3:
-                line(ind, id(), "(", str(), ");", maybeTrailingComment());
+                line({ind, id(), "(", str(), ");", maybeTrailingComment()});
                 break;
             case 4:
-                line(ind, "if (", id(), " == ", charConst(), " || ", id(), " == ", charConst(), ")");
-                line(ind, "    ", id(), "++;");
+                line({ind, "if (", id(), " == ", charConst(), " || ", id(), " == ", charConst(), ")"});
+                line({ind, "    ", id(), "++;"});
                 break;
             case 5:
-                line(ind, "c = ", charConst(), ";", maybeTrailingComment());
+                line({ind, "c = ", charConst(), ";", maybeTrailingComment()});
                 break;
             case 6:
                 if (g_.chance(0.5)) {
-                    line(ind, "/* ", words(4, 9));
-                    line(ind, " * ", words(4, 9), " */");
+                    line({ind, "/* ", words(4, 9)});
+                    line({ind, " * ", words(4, 9), " */"});
                 } else {
-                    line(ind, "/***** ", words(2, 4), " *****/");
+                    line({ind, "/***** ", words(2, 4), " *****/"});
                 }
                 break;
             case 7:
-                line(ind, "char *", id(), " = ", str(), ";");
+                line({ind, "char *", id(), " = ", str(), ";"});
                 break;
             case 8: case 9:
                 if (depth < 3) {
                     static const char* const kHeads[] = {"for (i = 0; i < n; i++) {", "while (*p != '\\0') {",
                                                          "if (n > 0 && *s == '\"') {", "do {"};
                     int k = g_.below(4);
-                    line(ind, kHeads[k]);
+                    line({ind, kHeads[k]});
                     for (int n = g_.range(1, 5); n > 0; --n) statement(depth + 1);
-                    line(ind, k == 3 ? "} while (--n > 0);" : "}");
+                    line({ind, k == 3 ? "} while (--n > 0);" : "}"});
                     break;
                 }
                 [[fallthrough]];
             case 10:
-                line(ind, id(), " /= ", std::to_string(g_.range(2, 9)), ";  /* ", words(1, 4), " */");
+                line({ind, id(), " /= ", std::to_string(g_.range(2, 9)), ";  /* ", words(1, 4), " */"});
                 break;
             default:
-                line(ind, "printf(\"%s said \\\"", words(1, 3), "\\\" */\\n\", ", id(), ");");
+                line({ind, "printf(\"%s said \\\"", words(1, 3), "\\\" */\\n\", ", id(), ");"});
                 break;
         }
     }
 
     void function() {
-        if (g_.chance(0.3)) line("/* ", words(3, 10), " */");
-        line("static int ", id(), "(int n, char *s)");
-        line("{");
-        line("    int i, c;");
-        line("    char *p = s, *q = ", str(), ";");
+        if (g_.chance(0.3)) line({"/* ", words(3, 10), " */"});
+        line({"static int ", id(), "(int n, char *s)"});
+        line({"{"});
+        line({"    int i, c;"});
+        line({"    char *p = s, *q = ", str(), ";"});
         for (int n = g_.range(3, 15); n > 0; --n) statement(1);
-        line("    return c == '\\'' ? 1 : 0;");
-        line("}");
-        line("");
+        line({"    return c == '\\'' ? 1 : 0;"});
+        line({"}"});
+        line({""});
     }
 
     const Vocab& v_;
@@ -551,11 +559,11 @@ private:
 void writeCode(const fs::path& dir, const Vocab& v, std::uint64_t bytes) {
     for (int h = 0; h < kHeaders; ++h) {
         const std::string n = std::to_string(h);
-        Out out(dir / cat("hdr", n, ".h"));
-        out.put(cat("/* hdr", n, ".h: declarations shared by the generated modules */\n"));
-        out.put(cat("#ifndef HDR", n, "_H\n#define HDR", n, "_H\n"));
-        out.put(cat("#define HDR", n, "_SIZE ", std::to_string(64 << h), "\n"));
-        out.put(cat("int hdr", n, "_read(char *buf, int len);  /* \"", n, "\" */\n#endif\n"));
+        Out out(dir / cat({"hdr", n, ".h"}));
+        out.put(cat({"/* hdr", n, ".h: declarations shared by the generated modules */\n"}));
+        out.put(cat({"#ifndef HDR", n, "_H\n#define HDR", n, "_H\n"}));
+        out.put(cat({"#define HDR", n, "_SIZE ", std::to_string(64 << h), "\n"}));
+        out.put(cat({"int hdr", n, "_read(char *buf, int len);  /* \"", n, "\" */\n#endif\n"}));
     }
     Out out(dir / "code.c");
     Rng g(kSeed ^ 0x636F6465ull);
