@@ -6,7 +6,7 @@
 // splitmix64), integer or exactly rounded arithmetic only (bench/run compiles
 // it without floating-point contraction), and draws made in a fixed order, so
 // the same scale gives the same files with every compiler, library and
-// machine (the files are the same built with g++ and with clang++). Scale 1 gives the
+// machine (g++ and clang++ builds write the same files). Scale 1 gives the
 // full sizes (about 340 MB in all); a small scale such as 0.001 gives tiny
 // files of the same shape for CI.
 
