@@ -77,7 +77,8 @@ fileargs()
 
 # Replays the fuzzers' regression inputs through the real program: the inputs of the text
 # input layer's target through every program, those of a program's own targets
-# (fuzz/corpus/PROG-*/) through that program (replay_PROG when it has one, feed_PROG else),
+# (fuzz/corpus/PROG and PROG-*/) through that program (replay_PROG TARGET FILE when it has
+# one, feed_PROG else),
 # and those of the option groups' target (arguments separated by NUL bytes) as command lines.
 replay()
 {
@@ -88,7 +89,7 @@ replay()
         for f in "$d"/*; do
             [ -f "$f" ] || continue
             if [ "$(basename "$d")" != textin ] && declare -F "replay_$prog" >/dev/null; then
-                "replay_$prog" "$(basename "$d"):$(basename "$f")" "$f"
+                "replay_$prog" "$(basename "$d")" "$f"
             else
                 "feed_$prog" "$(basename "$d"):$(basename "$f")" "$f"
             fi

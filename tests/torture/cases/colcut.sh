@@ -55,3 +55,14 @@ cases_colcut()
     t colcut "megabyte line without a line end, ll huge" in="$IN/bigword-nofinal" status=0 \
         same="$d/nofinal" -- ll 99999999999
 }
+
+# The first line of a fuzzer's input holds the arguments, the rest is the input.
+replay_colcut()
+{
+    local file=$2 line
+    line=$(head -n 1 "$file" | tr -d '\0')
+    tail -n +2 "$file" >"$W/replay.colcut.$RUNS"
+    local -a args
+    read -r -a args <<<"$line"
+    t colcut "$1:$(basename "$file")" in="$W/replay.colcut.$RUNS" -- "${args[@]}"
+}

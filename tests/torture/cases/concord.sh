@@ -69,3 +69,13 @@ cases_concord()
     perl -e 'for $w (1..20000) { print "word$w $_\n" for 1..25 }' >"$d/many"
     t concord "half a million records" status=0 check='[ -s index ]' -- "$d/many" index
 }
+
+replay_concord()
+{
+    local target=$1 file=$2
+    if [ "$target" = concord-pages ]; then
+        t concord "$target:$(basename "$file")" -- -p 3 "$file" index
+    else
+        t concord "$target:$(basename "$file")" -- "$file" index
+    fi
+}

@@ -30,3 +30,14 @@ cases_headnote()
     perl -e 'print "/* ", "x" x 2000000, "\n", " * second\n", "y" x 1000000, " */\n", "int main;\n"' >"$d/big"
     feed_headnote "comment lines of megabytes" "$d/big" status=0
 }
+
+# An input that begins with an odd byte was fuzzed with -p.
+replay_headnote()
+{
+    local file=$2
+    if [ "$(head -c 1 "$file" | od -An -tu1 | tr -d ' ')" != "" ] && [ $(( $(head -c 1 "$file" | od -An -tu1) % 2 )) -eq 1 ]; then
+        t headnote "$1:$(basename "$file")" -- -p "$file"
+    else
+        t headnote "$1:$(basename "$file")" -- "$file"
+    fi
+}

@@ -30,3 +30,13 @@ cases_lexease()
         err="lexease: hash table full" -- "$f"
     t lexease "PERSFILE is the document itself" env=PERSFILE="$IN/text" status=0 -- "$IN/text"
 }
+
+replay_lexease()
+{
+    local target=$1 file=$2
+    if [ "$target" = lexease-pers ]; then
+        t lexease "$target:$(basename "$file")" env=PERSFILE="$file" -- "$SHARE/sample.txt"
+    else
+        t lexease "$target:$(basename "$file")" env=PERSFILE="$SHARE/personal.txt" -- "$file"
+    fi
+}

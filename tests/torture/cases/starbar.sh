@@ -95,3 +95,8 @@ cases_starbar()
     t starbar "stdin closed" in=closed status=255 check='[ -f chart ] && [ ! -s chart ]' -- chart
     t starbar "no arguments" status=0 --
 }
+
+replay_starbar()
+{
+    t starbar "$1:$(basename "$2")" in="$2" -- chart
+}

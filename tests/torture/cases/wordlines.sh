@@ -141,3 +141,17 @@ cases_wordlines()
     perl -e 'print "\0abc\n\0\nThe\n"' >"$d/words-nul"
     words "lines that start with NUL" "$d/words-nul"
 }
+
+# A fuzzer's input, given to the program as that target gave it (fuzz/program_fuzz.cpp).
+replay_wordlines()
+{
+    local target=$1 file=$2 a=$W/ans/replay.$RUNS
+    mkdir -p "$W/ans"
+    case $target in
+        wordlines-defs) answers "$a" "$SHARE/sample.txt" /dev/null n n "$file" ;;
+        wordlines-words) answers "$a" "$SHARE/sample.txt" /dev/null y "$file" "$DEFS" ;;
+        wordlines-doc) answers "$a" "$file" /dev/null n n "$DEFS" ;;
+        *) cp "$file" "$a" ;;
+    esac
+    t wordlines "$target:$(basename "$file")" in="$a" --
+}
