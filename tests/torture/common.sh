@@ -39,7 +39,8 @@ LONGNAME=$(printf 'n%.0s' {1..1000})
 longpath()
 {
     local content=${1:-$IN/text}
-    local d=$W/long/$(basename "$content") i
+    # One per program run (they run at once), so that none sees another's half-made path.
+    local d=$W/long/$BASHPID.$(basename "$content") i
     if [ ! -d "$d" ]; then
         mkdir -p "$d"
         local p=$d
