@@ -12,6 +12,7 @@
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 int kitbag_main(int argc, char **argv);
@@ -69,6 +70,22 @@ int main(int argc, char **argv)
     args = {"wordlines"};
     in = cs + "\n/dev/null\nn\nn\n" + share + "/words.def\n";
 #elif TARGET == 4  // wordlines: the dialogue itself
+    // The answers name files: they are confined to a scratch directory with fresh copies of
+    // the document, the ignore file and the definitions (a case with a "/" is passed over),
+    // so that no answer can create or empty a file anywhere else.
+    if (data.find('/') != std::string::npos)
+        return 0;
+    if (chdir(FUZZ_DIALOGDIR) != 0)
+        return 2;
+    // Copies, never links: an answer may name one of them as the output file and empty it.
+    for (auto [from, to] : {std::pair{"/sample.txt", "doc"}, {"/ignore.txt", "ign"}, {"/words.def", "defs"}}) {
+        std::string text = readall((share + from).c_str());
+        unlink(to);
+        int fd = open(to, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+            return 2;
+        close(fd);
+    }
     args = {"wordlines"};
     in = data;
 #elif TARGET == 5  // concord: the records, by line

@@ -102,8 +102,10 @@ cases_wordlines()
     { perl -e 'print "x" x 1048576, "\n"'; printf '%s\n' "$IN/text" records n n "$DEFS"; } >"$d/bigname"
     t wordlines "file name answer of a megabyte" in="$d/bigname" status=0 --
     # The whole dialogue from awkward bytes.
+    # (Without "/": an answer names a file to create, which stays in the case's directory.)
     for f in random nul high cr ctrlz allbytes longline bigword; do
-        t wordlines "answers from $f" in="$IN/$f" --
+        tr -d / <"$IN/$f" >"$W/ans/from-$f"
+        t wordlines "answers from $f" in="$W/ans/from-$f" --
     done
 
     # Definition files: empty, short, malformed, cut short, codes out of range, enormous.
