@@ -82,9 +82,11 @@ TEST(chain, shippeddataonsample)
     clicase c{
         .name = "the chain with the shipped data",
         .args = {"-c", chain, "chain", KITBAG_BIN},
+        // Copies of the shipped files, so that no answer can ever name the originals for writing.
         .files = {{"doc", harness::readfile(harness::sharefile("sample.txt"))},
-                  {"answers", "doc\nrecords\ny\n" + harness::sharefile("ignore.txt") + "\n" +
-                                  harness::sharefile("words.def") + "\n"}},
+                  {"ignore.txt", harness::readfile(harness::sharefile("ignore.txt"))},
+                  {"words.def", harness::readfile(harness::sharefile("words.def"))},
+                  {"answers", "doc\nrecords\ny\nignore.txt\nwords.def\n"}},
     };
     harness::result r = harness::run("/bin/bash", c);
     ASSERT_EQ(r.status, 0) << r.err;

@@ -373,8 +373,12 @@ TEST(Wordlines, ShippedData)
     // continues one, everything else separates; the shipped ignore list holds the, it, is, they.
     clicase c;
     c.name = "English prose with the shipped definitions and ignore list";
-    c.in = "doc\nout\ny\n" + harness::sharefile("ignore.txt") + "\n" + harness::sharefile("words.def") + "\n";
-    c.files = {{"doc", "The cat's 2 dogs -- well-known, don't they?\n'Tis\tIt is 1989.\n"}};
+    // Copies of the shipped files are named, so that no answer can ever name the originals for
+    // writing.
+    c.in = "doc\nout\ny\nignore.txt\nwords.def\n";
+    c.files = {{"doc", "The cat's 2 dogs -- well-known, don't they?\n'Tis\tIt is 1989.\n"},
+               {"ignore.txt", harness::readfile(harness::sharefile("ignore.txt"))},
+               {"words.def", harness::readfile(harness::sharefile("words.def"))}};
     c.out = IGNORING;
     c.outfiles = {{"out", rec("cat's", 1) + rec("2", 1) + rec("dogs", 1) + rec("well", 1) + rec("known", 1) +
                               rec("don't", 1) + rec("Tis", 2) + rec("1989", 2)}};
