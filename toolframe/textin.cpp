@@ -33,7 +33,11 @@ char *removecr(char *b, char *e)
     return w;
 }
 
+bool readfailure = false;
+
 }  // namespace
+
+bool textin::anyfailed() { return readfailure; }
 
 textin::textin(int fd, bool text) : fd_(fd), text_(text)
 {
@@ -43,7 +47,7 @@ textin::textin(int fd, bool text) : fd_(fd), text_(text)
         static char none[PUSHBACK];
         mem_ = none;
         owned_ = false;
-        final_ = error_ = true;
+        final_ = error_ = readfailure = true;
     }
     p_ = end_ = mem_ + PUSHBACK;
 }
@@ -79,7 +83,7 @@ bool textin::fill()
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            error_ = final_ = true;
+            error_ = final_ = readfailure = true;
             break;
         }
         if (n == 0) {

@@ -69,6 +69,9 @@ public:
     bool fill();
 
     bool failed() const { return error_; }  // a read failed (the input then counts as ended)
+    // Whether a read of any input failed during the run: a run that ends normally after one
+    // reports it (see finish), so that a lost input is never taken for a short one.
+    static bool anyfailed();
     int fd() const { return fd_; }
 
 private:

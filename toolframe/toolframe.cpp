@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <new>
 #include <string>
 #include <unistd.h>
 
@@ -14,6 +15,17 @@ namespace {
 const tool *self;
 
 void atend() { finish(EXIT_OK); }
+
+// An allocation that fails (a line or word larger than the memory there is) ends the run like
+// any fatal error, with what was written so far kept, instead of aborting. Nothing here
+// allocates.
+void outofmemory()
+{
+    errwrite(thistool().name);
+    errwrite(": out of memory");
+    textout::flushall(true);
+    _exit(EXIT_FATAL);
+}
 
 }  // namespace
 
@@ -28,6 +40,7 @@ void toolstart(const tool &t)
     for (int fd = 0; fd <= 2; ++fd)
         if (fcntl(fd, F_GETFD) < 0)
             open("/dev/null", fd == 2 ? O_WRONLY : O_RDONLY);
+    std::set_new_handler(outofmemory);
     std::atexit(atend);
 }
 
@@ -50,6 +63,13 @@ void errwrite(std::string_view text)
 void finish(int status)
 {
     textout::flushall(false);  // a failure ends the run through die
+    // An input that could not be read to its end is a failure, even when the program found
+    // nothing else wrong: what was written stays, and the run says so.
+    if (status == EXIT_OK && textin::anyfailed()) {
+        errwrite(thistool().name);
+        errwrite(": read error");
+        _exit(EXIT_FATAL);
+    }
     _exit(status);
 }
 

@@ -82,6 +82,9 @@ int main(int argc, char **argv)
         helpscreen();
 
     textin in(0);
-    report(findlongest(in));
+    longest l = findlongest(in);
+    if (in.failed())
+        die("widest: read error");  // not "empty input": the input could not be read
+    report(l);
     finish();
 }
