@@ -252,8 +252,8 @@ void strtree<V>::place(std::string_view s, uint64_t h)
     }
 }
 
-// Looks up n strings in order: first every home slot is fetched, then every string that a
-// home slot names, and only then is each string placed.
+// Looks up n strings in order: first every home slot is asked for, then every string that a
+// home slot names, and each string is placed once its match has had time to arrive.
 template <class V>
 void strtree<V>::lookup(const std::string_view *batch, std::size_t n)
 {
@@ -264,13 +264,17 @@ void strtree<V>::lookup(const std::string_view *batch, std::size_t n)
         h[j] = V::hashof(batch[j]);
         __builtin_prefetch(&slots_[(h[j] >> 32) & mask]);
     }
-    for (std::size_t j = 0; j < n; ++j) {
-        uint64_t e = slots_[(h[j] >> 32) & mask];
-        if (e && (e >> 32) == (h[j] >> 32))
-            __builtin_prefetch(node((e & UINT32_MAX) - 1));
+    // Each string is placed a few steps after its stored match was asked for.
+    constexpr std::size_t LAG = 8;
+    for (std::size_t j = 0; j < n + LAG; ++j) {
+        if (j < n) {
+            uint64_t e = slots_[(h[j] >> 32) & mask];
+            if (e && (e >> 32) == (h[j] >> 32))
+                __builtin_prefetch(node((e & UINT32_MAX) - 1));
+        }
+        if (j >= LAG)
+            place(batch[j - LAG], h[j - LAG]);
     }
-    for (std::size_t j = 0; j < n; ++j)
-        place(batch[j], h[j]);
 }
 
 template <class V>
@@ -339,7 +343,13 @@ void strtree<V>::walkprint(textout &out)
         else
             std::sort(order.begin(), order.end(), less);
     }
-    for (const item &it : order) {
+    // The strings are printed in an order unrelated to where they are stored: each is asked
+    // for a few strings ahead.
+    constexpr std::size_t AHEAD = 16;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i + AHEAD < order.size())
+            __builtin_prefetch(node(order[i + AHEAD].ref));
+        const item &it = order[i];
         if (V::counting) {
             out.number(static_cast<int64_t>(node(it.ref)[0]), 4);
             out.put(' ');
