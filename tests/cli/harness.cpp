@@ -137,6 +137,10 @@ session::session(const std::string &prog, const clicase &c, bool console) : inpu
         nonblock(master_);
     }
 
+    // A program that ends without reading all its input must not take the test with it: the
+    // rest of the input is dropped (EPIPE) instead of a signal ending this process.
+    signal(SIGPIPE, SIG_IGN);
+
     int in[2], out[2], err[2];
     if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC))
         throw std::runtime_error("pipe");
