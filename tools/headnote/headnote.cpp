@@ -69,17 +69,92 @@ void manualpage(textin &in)
 }
 
 // The programmer's documentation: every block whole, from its "/*" line to its "*/" line.
+// The input goes through in the reader's blocks, never gathered into lines, so that a line of
+// any length costs no more memory than a short one: outside a block only a "/" that begins a
+// line is looked at, inside one only a "*" (the one that ends a block is carried from the end
+// of a block to the start of the next).
 void programmerdoc(textin &in)
 {
-    bool printing = false;
-    std::string_view line;
-    while (in.getrawline(line)) {
-        if (opensblock(line))
-            printing = true;
-        if (printing)
-            tout.write(line);
-        if (closesblock(line))
-            printing = false;
+    enum { seeking, printing, closing } state = seeking;  // closing: "*/" seen, the line goes on
+    bool atstart = true;    // the buffered bytes begin a line
+    bool carrystar = false; // the last byte printed was a "*"
+    while (in.fill()) {
+        const char *p = in.data();
+        const char *e = p + in.avail();
+        if (state == seeking) {
+            const char *q = p;
+            bool peeked = false;  // the next block was read to see past a "/"
+            while ((q = static_cast<const char *>(std::memchr(q, '/', static_cast<std::size_t>(e - q))))) {
+                if (q == p ? atstart : q[-1] == '\n') {
+                    if (q + 1 < e) {
+                        if (q[1] == '*')
+                            break;
+                    } else {
+                        // A "/" that begins a line ends the block: the next block's first byte
+                        // decides, and the "/" is given back to be seen again with it.
+                        in.skip(static_cast<std::size_t>(q + 1 - p));
+                        if (!in.fill())
+                            return;
+                        bool opens = in.data()[0] == '*';
+                        in.unget('/');
+                        if (opens) {
+                            state = printing;
+                            carrystar = false;
+                        }
+                        atstart = true;
+                        peeked = true;
+                        break;
+                    }
+                }
+                ++q;
+            }
+            if (peeked)
+                continue;
+            if (!q) {
+                atstart = e[-1] == '\n';
+                in.skip(static_cast<std::size_t>(e - p));
+                continue;
+            }
+            in.skip(static_cast<std::size_t>(q - p));
+            p = q;
+            state = printing;
+            carrystar = false;
+        }
+        if (state == printing) {
+            const char *close = nullptr;  // the "/" of the first "*/"
+            if (carrystar && *p == '/') {
+                close = p;
+            } else {
+                for (const char *q = p; (q = static_cast<const char *>(std::memchr(q, '*', static_cast<std::size_t>(e - q))));) {
+                    if (++q == e)
+                        break;
+                    if (*q == '/') {
+                        close = q;
+                        break;
+                    }
+                }
+            }
+            if (!close) {
+                carrystar = e[-1] == '*';
+                tout.write(p, static_cast<std::size_t>(e - p));
+                in.skip(static_cast<std::size_t>(e - p));
+                continue;
+            }
+            tout.write(p, static_cast<std::size_t>(close + 1 - p));
+            in.skip(static_cast<std::size_t>(close + 1 - p));
+            p = close + 1;
+            state = closing;
+        }
+        // closing: the rest of the line that ends the block is printed with it.
+        if (const char *nl = static_cast<const char *>(std::memchr(p, '\n', static_cast<std::size_t>(e - p)))) {
+            tout.write(p, static_cast<std::size_t>(nl + 1 - p));
+            in.skip(static_cast<std::size_t>(nl + 1 - p));
+            state = seeking;
+            atstart = true;
+        } else {
+            tout.write(p, static_cast<std::size_t>(e - p));
+            in.skip(static_cast<std::size_t>(e - p));
+        }
     }
 }
 

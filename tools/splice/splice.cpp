@@ -83,23 +83,136 @@ bool includeline(std::string_view line, std::string &name)
     return true;
 }
 
+// How much of a line gatherhead took: the whole line, or only its head, up to where the line is
+// known to be an include line or known not to be one.
+enum class head { whole, other, include };
+
+// Gathers the head of a line into held, one character at a time: its leading white space, its
+// first token as far as it can still be "#include", and for an include line the name token.
+// Used for a line that runs past the buffered block, so that a long line is held only as far
+// as it must be. The line end, when reached, is held with the line.
+head gatherhead(textin &in, std::string &held)
+{
+    held.clear();
+    auto next = [&](int &c) {
+        c = in.get();
+        if (c < 0)
+            return false;
+        held.push_back(static_cast<char>(c));
+        return c != '\n';
+    };
+    int c;
+    do
+        if (!next(c))
+            return head::whole;
+    while (iswhite(static_cast<char>(c)));
+    for (const char *w = "#include"; *w; ++w) {
+        if (c != *w)
+            return head::other;
+        if (!next(c))
+            return head::whole;
+    }
+    // c follows "#include": the word must end there.
+    if (c == '\0')
+        return head::include;
+    if (!iswhite(static_cast<char>(c)))
+        return head::other;
+    do
+        if (!next(c))
+            return head::whole;
+    while (iswhite(static_cast<char>(c)));
+    while (!iswhite(static_cast<char>(c)) && c != '\0')
+        if (!next(c))
+            return head::whole;
+    return head::include;
+}
+
+// Passes the rest of the current line, its line end included, to standard output or, with
+// print false, nowhere.
+void restofline(textin &in, bool print)
+{
+    while (in.fill()) {
+        const char *p = in.data();
+        std::size_t n = in.avail();
+        if (const char *nl = static_cast<const char *>(std::memchr(p, '\n', n)))
+            n = static_cast<std::size_t>(nl + 1 - p);
+        if (print)
+            tout.write(p, n);
+        in.skip(n);
+        if (p[n - 1] == '\n')
+            return;
+    }
+}
+
+void expand(textin &in, int nopen);
+
+// Replaces an include line, already read, by the file it names.
+void include(const std::string &name, int nopen)
+{
+    // The file is opened by its name alone, relative to the working directory.
+    std::unique_ptr<textin> f = nopen < MAXOPEN ? textin::open(name.c_str()) : nullptr;
+    if (!f)
+        cantopen(name);
+    expand(*f, nopen + 1);
+}
+
 // Copies the input to standard output, expanding each include line in place by the file it
-// names. nopen is the number of files open now, this input among them.
+// names; nothing of the include line itself is written. nopen is the number of files open now,
+// this input among them. The whole lines of each block are scanned at once: only a "#" that
+// is the first non-white character of its line can begin an include line, and the lines
+// between such lines are written in one piece. A line that runs past the block is taken
+// through gatherhead.
 void expand(textin &in, int nopen)
 {
-    std::string name;
-    std::string_view line;
-    while (in.getrawline(line)) {
-        if (!includeline(line, name)) {
-            tout.write(line);
+    std::string name, held;
+    while (in.fill()) {
+        const char *p = in.data();
+        const char *e = p + in.avail();
+        const char *last = static_cast<const char *>(memrchr(p, '\n', static_cast<std::size_t>(e - p)));
+        if (last) {
+            const char *end = last + 1;  // the block's whole lines are [p, end)
+            const char *run = p;         // the start of the lines not yet written
+            const char *q = p;
+            while ((q = static_cast<const char *>(std::memchr(q, '#', static_cast<std::size_t>(end - q))))) {
+                const char *start = q;
+                while (start > run && start[-1] != '\n' && iswhite(start[-1]))
+                    --start;
+                if (start > run && start[-1] != '\n') {
+                    ++q;
+                    continue;
+                }
+                const char *nl = static_cast<const char *>(std::memchr(q, '\n', static_cast<std::size_t>(end - q)));
+                if (!includeline(std::string_view(start, static_cast<std::size_t>(nl + 1 - start)), name)) {
+                    q = nl + 1;
+                    continue;
+                }
+                tout.write(run, static_cast<std::size_t>(start - run));
+                run = q = nl + 1;
+                in.skip(static_cast<std::size_t>(run - p));
+                p = run;
+                include(name, nopen);
+            }
+            tout.write(run, static_cast<std::size_t>(end - run));
+            in.skip(static_cast<std::size_t>(end - p));
             continue;
         }
-        // Nothing of the include line itself is written. The file is opened by its name alone,
-        // relative to the working directory.
-        std::unique_ptr<textin> f = nopen < MAXOPEN ? textin::open(name.c_str()) : nullptr;
-        if (!f)
-            cantopen(name);
-        expand(*f, nopen + 1);
+        switch (gatherhead(in, held)) {
+        case head::whole:
+            if (includeline(held, name))
+                include(name, nopen);
+            else
+                tout.write(held);
+            break;
+        case head::other:
+            tout.write(held);
+            restofline(in, true);
+            break;
+        case head::include:
+            includeline(held, name);
+            restofline(in, false);
+            include(name, nopen);
+            break;
+        }
     }
     // A read error counts as the end of this input.
 }
