@@ -50,20 +50,49 @@ TEST(readerror, namedfilesthatfailtoread)
 
 namespace {
 
-// A line larger than the memory the program may have: the line filters that must hold a whole
-// line end with "<program>: out of memory" and status 255 instead of aborting. (Not in a build
+// A line larger than the memory the program may have: the programs that must hold a whole line
+// (headnote deciding whether to copy it, lineorder sorting it) end with "<program>: out of memory" and status 255 instead of aborting. (Not in a build
 // with the sanitizers, whose shadow memory needs more address space than the limit leaves.)
 TEST(outofmemory, endstherunlikeanyfatalerror)
 {
 #ifdef KITBAG_SANITIZED
     GTEST_SKIP() << "address-space limits do not apply under the sanitizers";
 #endif
-    for (const std::string prog : {"headnote", "splice", "lineorder"}) {
+    for (const std::string prog : {"headnote", "lineorder"}) {
         std::string run = "ulimit -v 65536; head -c 200000000 /dev/zero | \"$0\"";
         harness::result r = harness::run(
             "/bin/bash", harness::clicase{.name = prog, .args = {"-c", run, harness::program(prog)}});
         EXPECT_EQ(r.status, 255) << prog;
         EXPECT_EQ(r.err, prog + ": out of memory") << prog;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The stream filters copy an endless line through memory of their own size, not the line's.
+TEST(outofmemory, streamfiltersneednomemoryforalongline)
+{
+#ifdef KITBAG_SANITIZED
+    GTEST_SKIP() << "address-space limits do not apply under the sanitizers";
+#endif
+    const std::vector<std::vector<std::string>> filters = {
+        {"splice"}, {"headnote", "-p"}, {"barecode"}, {"colcut", "ll", "40"}, {"colcut", "rr", "10"}};
+    for (const auto &filter : filters) {
+        // 200 MB of NUL bytes without a line end; for headnote, a line that opens a block.
+        bool block = filter[0] == "headnote";
+        std::string run = std::string("set -o pipefail; ulimit -v 65536; { printf '") + (block ? "/*" : "") +
+                          "'; head -c 200000000 /dev/zero; } | \"$0\" \"$@\" | wc -c";
+        std::vector<std::string> args = {"-c", run, harness::program(filter[0])};
+        args.insert(args.end(), filter.begin() + 1, filter.end());
+        harness::result r = harness::run("/bin/bash", harness::clicase{.name = filter[0], .args = args}, 60000);
+        EXPECT_EQ(r.status, 0) << filter[0] << ": " << r.err;
+        // colcut ends the line it writes with a line end.
+        std::string want = filter[0] == "colcut" ? (filter[1] == "ll" ? "41\n" : "11\n")
+                           : block              ? "200000002\n"
+                                                : "200000000\n";
+        EXPECT_EQ(r.out, want) << filter[0];
     }
 }
 
