@@ -13,6 +13,7 @@
 namespace {
 
 constexpr bool little = std::endian::native == std::endian::little;
+constexpr std::size_t AHEAD = 16;  // stored strings asked for ahead of their turn in a loop
 constexpr uint64_t ONES = 0x0101010101010101ull;
 constexpr uint64_t HIGHS = 0x8080808080808080ull;
 
@@ -306,6 +307,64 @@ std::size_t strtree<V>::size()
     return count_;
 }
 
+// Puts the strings in order. Input that came in order (or in reverse order) needs one pass of
+// comparisons. Otherwise the strings are sorted on their keys; each run of equal keys whose
+// strings agree on all the key's characters is sorted again on the keys of the next eight
+// characters, and so on, and a run that cannot go on (strings that end, or hold a NUL, within
+// the key) is sorted with the full comparison from where the run's strings begin to differ.
+template <class V>
+void strtree<V>::sort(std::vector<item> &order) const
+{
+    auto less = [this](const item &a, const item &b) {
+        if (a.key != b.key)
+            return a.key < b.key;
+        return V::compare(view(a.ref), view(b.ref)) < 0;
+    };
+    if (std::is_sorted(order.begin(), order.end(), less))
+        return;
+    auto more = [&less](const item &a, const item &b) { return less(b, a); };
+    if (std::is_sorted(order.begin(), order.end(), more)) {
+        std::reverse(order.begin(), order.end());
+        return;
+    }
+    struct run {
+        std::size_t from, to, depth;  // the items, and the characters they agree on
+    };
+    std::vector<run> todo{{0, order.size(), 0}};
+    auto bykey = [](const item &a, const item &b) { return a.key < b.key; };
+    while (!todo.empty()) {
+        run r = todo.back();
+        todo.pop_back();
+        auto first = order.begin();
+        std::sort(first + r.from, first + r.to, bykey);
+        for (std::size_t i = r.from; i < r.to;) {
+            std::size_t j = i + 1;
+            while (j < r.to && order[j].key == order[i].key)
+                ++j;
+            if (j - i > 1) {
+                // The next keys are made at once; they go unused when the run cannot go on.
+                bool onward = true;
+                std::size_t next = r.depth + 8;
+                for (std::size_t k = i; k < j; ++k) {
+                    if (k + AHEAD < r.to)
+                        __builtin_prefetch(node(order[k + AHEAD].ref));
+                    std::string_view s = view(order[k].ref);
+                    onward = onward && V::onward(order[k].key, s.size() - r.depth);
+                    order[k].key = V::key(s.size() > next ? s.substr(next) : std::string_view());
+                }
+                if (onward) {
+                    todo.push_back(run{i, j, next});
+                } else {
+                    std::sort(first + i, first + j, [this, &r](const item &a, const item &b) {
+                        return V::compare(view(a.ref).substr(r.depth), view(b.ref).substr(r.depth)) < 0;
+                    });
+                }
+            }
+            i = j;
+        }
+    }
+}
+
 template <class V>
 void strtree<V>::walkprint(textout &out)
 {
@@ -315,10 +374,6 @@ void strtree<V>::walkprint(textout &out)
         slots_ = nullptr;
         nslots_ = 0;
     }
-    struct item {
-        uint64_t key;
-        uint64_t ref;
-    };
     std::vector<item> order;
     try {
         order.reserve(count_);
@@ -330,22 +385,9 @@ void strtree<V>::walkprint(textout &out)
         order.push_back(item{V::key(s), ref});
         ref += HEAD + s.size() / 8 + 1;
     }
-    auto less = [this](const item &a, const item &b) {
-        if (a.key != b.key)
-            return a.key < b.key;
-        return V::compare(view(a.ref), view(b.ref)) < 0;
-    };
-    // Input that came in order (or in reverse order) needs one pass of comparisons.
-    if (!std::is_sorted(order.begin(), order.end(), less)) {
-        auto more = [&less](const item &a, const item &b) { return less(b, a); };
-        if (std::is_sorted(order.begin(), order.end(), more))
-            std::reverse(order.begin(), order.end());
-        else
-            std::sort(order.begin(), order.end(), less);
-    }
+    sort(order);
     // The strings are printed in an order unrelated to where they are stored: each is asked
     // for a few strings ahead.
-    constexpr std::size_t AHEAD = 16;
     for (std::size_t i = 0; i < order.size(); ++i) {
         if (i + AHEAD < order.size())
             __builtin_prefetch(node(order[i + AHEAD].ref));

@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "textout.h"
 
@@ -37,13 +38,16 @@ int foldcmp(std::string_view s, std::string_view t);
 
 // Each variant gives its order (compare), an 8-byte key of a string's first characters whose
 // unsigned order never contradicts it (a smaller key means a smaller string; equal keys say
-// nothing), a hash for which equal strings hash alike, and its equality.
+// nothing), whether two strings with equal keys agree on all eight characters the key covers
+// (onward, given the key and how many characters the string has there), a hash for which equal
+// strings hash alike, and its equality.
 struct countingtree {
     static constexpr bool counting = true;
     static constexpr const char *treemsg = "wordtree: out of memory in tree";
     static constexpr const char *savemsg = "wordtree: out of memory in strsave";
     static int compare(std::string_view s, std::string_view t);
     static uint64_t key(std::string_view s);
+    static bool onward(uint64_t, std::size_t left) { return left >= 8; }
     static uint64_t hashof(std::string_view s);
     static bool same(std::string_view s, std::string_view t) { return s == t; }
 };
@@ -54,6 +58,7 @@ struct foldingtree {
     static constexpr const char *savemsg = "out of memory in strsave";
     static int compare(std::string_view s, std::string_view t) { return foldcmp(s, t); }
     static uint64_t key(std::string_view s);
+    static bool onward(uint64_t key, std::size_t) { return (key & 0xFF) != 0x80; }
     static uint64_t hashof(std::string_view s);
     static bool same(std::string_view s, std::string_view t);
 };
@@ -83,7 +88,13 @@ private:
     static constexpr std::size_t QUEUEBYTES = 8192;   // a longer string goes straight in
     static constexpr std::size_t HEAD = V::counting ? 2 : 1;  // words before a node's text
 
+    struct item {
+        uint64_t key;   // of the characters the sort is at
+        uint64_t ref;
+    };
+
     void flush();
+    void sort(std::vector<item> &order) const;
     void lookup(const std::string_view *batch, std::size_t n);
     void place(std::string_view s, uint64_t h);
     uint64_t store(std::string_view s);

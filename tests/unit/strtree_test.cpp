@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <map>
 #include <random>
 #include <unistd.h>
 
@@ -181,6 +182,26 @@ TEST(Strtree, PrintsTheOrderOfTheDefinition)
         want += f + "\n";
     EXPECT_EQ(t.size(), first.size());
     EXPECT_EQ(printed(t), want);
+}
+
+TEST(Strtree, CountingPrintsByteOrderWithCounts)
+{
+    // Long equal beginnings, NULs and bytes 128 to 255: byte order as std::string has it, with
+    // the shorter of two strings first where one begins the other.
+    auto v = awkward(5000, 13);
+    strtree<countingtree> t;
+    std::map<std::string, int> want;
+    for (const auto &s : v) {
+        t.insert(s);
+        ++want[s];
+    }
+    std::string w;
+    for (const auto &[s, n] : want) {
+        char b[16];
+        std::snprintf(b, sizeof b, "%4d ", n);
+        w += b + s + "\n";
+    }
+    EXPECT_EQ(printed(t), w);
 }
 
 TEST(Strtree, PrintingTwiceAndInsertingAfterPrinting)
