@@ -24,7 +24,8 @@ int up(char c) { return static_cast<signed char>(upper(static_cast<unsigned char
 uint64_t load(const char *p, std::size_t n)
 {
     uint64_t w = 0;
-    std::memcpy(&w, p, n < 8 ? n : 8);
+    if (n > 0)  // an empty string may have no characters to point at
+        std::memcpy(&w, p, n < 8 ? n : 8);
     if constexpr (!little)
         w = __builtin_bswap64(w);
     return w;
@@ -53,7 +54,8 @@ uint64_t mixhash(std::string_view s, uint64_t mask)
         h ^= h >> 31;
     }
     uint64_t w = 0;
-    std::memcpy(&w, p, n);
+    if (n > 0)
+        std::memcpy(&w, p, n);
     h = (h ^ (w & mask)) * 0x94D049BB133111EBull;
     h ^= h >> 29;
     h *= 0xBF58476D1CE4E5B9ull;
@@ -190,7 +192,8 @@ uint64_t strtree<V>::store(std::string_view s)
     if (V::counting)
         n[0] = 1;
     n[HEAD - 1] = s.size();
-    std::memcpy(n + HEAD, s.data(), s.size());
+    if (!s.empty())
+        std::memcpy(n + HEAD, s.data(), s.size());
     textwords_ += words;
     return ref;
 }
@@ -295,7 +298,8 @@ void strtree<V>::insert(std::string_view s)
     }
     if (nqueued_ == QUEUED || queuebytes_ + s.size() > QUEUEBYTES)
         flush();
-    std::memcpy(queue_ + queuebytes_, s.data(), s.size());
+    if (!s.empty())
+        std::memcpy(queue_ + queuebytes_, s.data(), s.size());
     queued_[nqueued_++] = std::string_view(queue_ + queuebytes_, s.size());
     queuebytes_ += s.size();
 }

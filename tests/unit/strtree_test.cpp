@@ -204,6 +204,15 @@ TEST(Strtree, CountingPrintsByteOrderWithCounts)
     EXPECT_EQ(printed(t), w);
 }
 
+TEST(Strtree, AnEmptyViewIsTheEmptyString)
+{
+    strtree<foldingtree> t;
+    t.insert(std::string_view());
+    t.insert("");
+    t.insert("a");
+    EXPECT_EQ(printed(t), "\na\n");
+}
+
 TEST(Strtree, PrintingTwiceAndInsertingAfterPrinting)
 {
     strtree<countingtree> t;
