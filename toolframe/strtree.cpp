@@ -389,7 +389,11 @@ void strtree<V>::walkprint(textout &out)
         order.push_back(item{V::key(s), ref});
         ref += HEAD + s.size() / 8 + 1;
     }
-    sort(order);
+    try {
+        sort(order);
+    } catch (const std::bad_alloc &) {
+        die(V::treemsg);
+    }
     // The strings are printed in an order unrelated to where they are stored: each is asked
     // for a few strings ahead.
     for (std::size_t i = 0; i < order.size(); ++i) {

@@ -146,6 +146,27 @@ TEST(Lineorder, WriteErrorIsAFailure)
     check("lineorder", c);
 }
 
+TEST(Lineorder, OutOfMemoryIsAFailureWithNothingWritten)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#else
+    // 48 MB of distinct lines under a 48 MB address-space limit: the lines cannot all be kept.
+    std::string lines;
+    for (int i = 0; lines.size() < (48u << 20); ++i)
+        lines += "line " + std::to_string(i) + " of a text too large to keep in the memory given\n";
+    harness::result r = harness::run("lineorder", {"setup", {}, "", {{"in", lines}}});
+    std::string cmd = "cd '" + r.dir + "' && ulimit -v 49152 && '" + harness::program("lineorder") +
+                      "' <in >out 2>err";
+    int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 255);
+    EXPECT_EQ(r.readfile("out"), "");
+    std::string err = r.readfile("err");
+    EXPECT_TRUE(err == "out of memory in strsave" || err == "out of memory in tree") << err;
+#endif
+}
+
 TEST(Lineorder, ReadErrorIsAFailure)
 {
     // Standard input opened on a directory: reading it fails. Nothing is written to standard
