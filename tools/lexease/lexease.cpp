@@ -1,10 +1,15 @@
 // lexease: rates a document on a reading-ease level and a human-interest scale, and lists the
 // personal words (named by the file in PERSFILE) that occur in it.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "textin.h"
 #include "toolframe.h"
@@ -89,9 +94,30 @@ struct bytetables {
 };
 const bytetables table;
 
-// The bytes counted between two additions of the tally fields, so that no field overflows; it
-// also bounds the word boundaries one stretch can hold.
+// The bytes counted between two additions of the tally fields, so that no field overflows.
 constexpr std::size_t CHUNK = 65535;
+
+// One bit for each of the len (at most 64) bytes at b: set for white space.
+uint64_t whitemask(const unsigned char *b, std::size_t len)
+{
+    uint64_t m = 0;
+#ifdef __SSE2__
+    if (len == 64) {
+        const __m128i low7 = _mm_set1_epi8(0x7F), blank = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'),
+                      four = _mm_set1_epi8(4);
+        for (int k = 0; k < 4; ++k) {
+            __m128i c = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(b + 16 * k)), low7);
+            __m128i t = _mm_sub_epi8(c, tab);  // 0 to 4 for tab to carriage return
+            __m128i w = _mm_or_si128(_mm_cmpeq_epi8(c, blank), _mm_cmpeq_epi8(_mm_min_epu8(t, four), t));
+            m |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(w))) << (16 * k);
+        }
+        return m;
+    }
+#endif
+    for (std::size_t i = 0; i < len; ++i)
+        m |= static_cast<uint64_t>(table.white[b[i]]) << i;
+    return m;
+}
 
 // A sieve in front of the personal-word table: a word whose length, first and last character
 // (folded) give a key that no personal word gives cannot be personal, and most words of a
@@ -118,11 +144,12 @@ public:
 private:
     static unsigned key(std::size_t len, unsigned first, unsigned last)
     {
-        return (static_cast<unsigned>(len) * 0x9E37u ^ first * 0x2Bu ^ last * 0x2000u) & (BITS - 1);
+        uint32_t h = (static_cast<uint32_t>(len) << 16 | first << 8 | last) * 0x9E3779B1u;
+        return h >> (32 - BITSLOG);
     }
     void set(unsigned k) { bits[k / 64] |= uint64_t{1} << (k % 64); }
     bool test(unsigned k) const { return bits[k / 64] >> (k % 64) & 1; }
-    static constexpr unsigned BITS = 1u << 16;
+    static constexpr unsigned BITSLOG = 16, BITS = 1u << BITSLOG;
     uint64_t bits[BITS / 64] = {};
 };
 
@@ -131,95 +158,134 @@ class scanner {
 public:
     explicit scanner(const sieve &s) : sieve_(s) {}
 
-    // Scans len bytes at p (len at most CHUNK), looking words up when there are personal words.
-    template <bool LOOKUP>
+    // Scans len bytes at p (len at most CHUNK): the counts, and when there are personal words,
+    // the words to look up.
     void stretch(const char *p, std::size_t len)
     {
         auto b = reinterpret_cast<const unsigned char *>(p);
+        std::size_t done = tallyfast(b, len);
         uint64_t sum = 0;
-        unsigned prev = white_, words = 0, ends = 0;
-        bool openword = !white_;  // the stretch begins inside a word that began before it
-        for (std::size_t i = 0; i < len; ++i) {
-            unsigned w = table.white[b[i]];
+        for (std::size_t i = done; i < len; ++i)
             sum += table.tally[b[i]];
-            unsigned start = prev & (w ^ 1u), end = (prev ^ 1u) & w;
-            if constexpr (LOOKUP) {
-                starts_[words] = static_cast<uint32_t>(i);
-                ends_[ends] = static_cast<uint32_t>(i);
-                ends += end;
-            }
-            words += start;
-            prev = w;
-        }
-        white_ = prev;
-        n.characters += static_cast<int64_t>(len - (sum & 0xFFFF));
+        n.characters += static_cast<int64_t>(len - done - (sum & 0xFFFF));
         n.sentences += static_cast<int64_t>(sum >> 16 & 0xFFFF);
         n.lines += static_cast<int64_t>(sum >> 32 & 0xFFFF);
         n.vowels += static_cast<int64_t>(sum >> 48);
-        n.words += words;
-        if constexpr (LOOKUP)
-            lookupwords(p, len, words, ends, openword);
+        findwords(b, len);
     }
 
     // The end of the document: its last word, when no white space ends it, is looked up too.
     counts finish()
     {
-        if (!white_)
+        if (!white_ && !sieve_.empty())
             lookupheld();
         return n;
     }
 
 private:
-    // Looks up the words whose boundaries the stretch recorded.
-    void lookupwords(const char *p, std::size_t len, unsigned words, unsigned ends, bool openword)
+    // Counts what the tally table counts, 16 bytes at a time with vector compares where the
+    // machine has them; gives the number of bytes it counted (a multiple of 16, or 0).
+    std::size_t tallyfast(const unsigned char *b, std::size_t len)
     {
-        unsigned e = 0;
-        if (openword) {
-            if (ends == 0) {  // the held word goes on through the whole stretch
-                hold(p, len);
-                return;
+#ifdef __SSE2__
+        const __m128i low7 = _mm_set1_epi8(0x7F), tab = _mm_set1_epi8('\t'),
+                      four = _mm_set1_epi8(4), zero = _mm_setzero_si128(), caseless = _mm_set1_epi8(0x20);
+        auto is = [](__m128i c, char x) { return _mm_cmpeq_epi8(c, _mm_set1_epi8(x)); };
+        auto total = [&](__m128i v) {  // the sum of the 16 byte counters
+            __m128i s = _mm_sad_epu8(v, zero);
+            return static_cast<int64_t>(_mm_cvtsi128_si64(s) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(s, s)));
+        };
+        std::size_t blocks = len / 16, k = 0;
+        while (k < blocks) {
+            // Byte counters, added up every 255 blocks so that none overflows.
+            __m128i white = zero, sentence = zero, line = zero, vowel = zero;
+            for (std::size_t stop = std::min(blocks, k + 255); k < stop; ++k) {
+                __m128i c = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(b + 16 * k)), low7);
+                __m128i t = _mm_sub_epi8(c, tab);
+                __m128i l = _mm_or_si128(c, caseless);
+                white = _mm_sub_epi8(white, _mm_or_si128(is(c, ' '), _mm_cmpeq_epi8(_mm_min_epu8(t, four), t)));
+                sentence = _mm_sub_epi8(sentence, _mm_or_si128(_mm_or_si128(is(c, '.'), is(c, '!')), is(c, '?')));
+                line = _mm_sub_epi8(line, is(c, '\n'));
+                vowel = _mm_sub_epi8(
+                    vowel, _mm_or_si128(_mm_or_si128(_mm_or_si128(is(l, 'a'), is(l, 'e')), _mm_or_si128(is(l, 'i'), is(l, 'o'))),
+                                        _mm_or_si128(is(l, 'u'), is(l, 'y'))));
             }
-            hold(p, ends_[0]);
-            lookupheld();
-            e = 1;
+            n.characters -= total(white);
+            n.sentences += total(sentence);
+            n.lines += total(line);
+            n.vowels += total(vowel);
         }
-        auto b = reinterpret_cast<const unsigned char *>(p);
-        for (unsigned k = 0; k < words; ++k, ++e) {
-            std::size_t from = starts_[k];
-            if (e == ends) {  // the last word goes on past the stretch
+        n.characters += static_cast<int64_t>(16 * blocks);
+        return 16 * blocks;
+#else
+        (void)b;
+        (void)len;
+        return 0;
+#endif
+    }
+
+    // Counts the words, 64 bytes at a time through a mask of the white space: a word begins at
+    // a non-white byte after white space (or at the start of the document). Looks up each word
+    // that white space ends and the sieve lets through.
+    void findwords(const unsigned char *b, std::size_t len)
+    {
+        for (std::size_t at = 0; at < len; at += 64) {
+            std::size_t m = std::min<std::size_t>(64, len - at);
+            uint64_t valid = m == 64 ? ~uint64_t{0} : (uint64_t{1} << m) - 1;
+            uint64_t w = whitemask(b + at, m);
+            uint64_t before = w << 1 | white_;    // bit i: the byte before byte i was white
+            uint64_t starts = ~w & before & valid;
+            uint64_t ends = w & ~before & valid;  // the first white space after a word
+            white_ = static_cast<unsigned>(w >> (m - 1) & 1);
+            for (uint64_t events = starts | ends; events; events &= events - 1) {
+                std::size_t i = at + static_cast<std::size_t>(std::countr_zero(events));
+                if (starts >> (i - at) & 1) {
+                    ++n.words;
+                    start_ = i;
+                    continuing_ = false;
+                } else if (continuing_) {
+                    hold(b, i);
+                    lookupheld();
+                    continuing_ = false;
+                } else if (sieve_.may(i - start_, b[start_], b[i - 1])) {
+                    lookup(b + start_, i - start_);
+                }
+            }
+        }
+        if (!white_) {  // the last word goes on past the stretch
+            if (!continuing_) {
                 heldlen_ = 0;
                 held_.clear();
-                hold(p + from, len - from);
-                return;
+                hold(b + start_, len - start_);
+                continuing_ = true;
+            } else {
+                hold(b, len);
             }
-            std::size_t to = ends_[e];
-            if (sieve_.may(to - from, b[from], b[to - 1]))
-                lookup(p + from, to - from);
         }
     }
 
     // Keeps the characters of a word that a stretch boundary cuts, as far as they can matter.
-    void hold(const char *p, std::size_t len)
+    void hold(const unsigned char *b, std::size_t len)
     {
         heldlen_ += len;
         std::size_t room = sieve_.longest + 1 > held_.size() ? sieve_.longest + 1 - held_.size() : 0;
-        held_.append(p, std::min(len, room));
+        held_.append(reinterpret_cast<const char *>(b), std::min(len, room));
     }
 
     void lookupheld()
     {
         if (heldlen_ <= sieve_.longest)
-            lookup(held_.data(), held_.size());
+            lookup(reinterpret_cast<const unsigned char *>(held_.data()), held_.size());
         heldlen_ = 0;
         held_.clear();
     }
 
     // Looks a finished word up (reduced to 7 bits and folded) and lists it when it is personal.
-    void lookup(const char *p, std::size_t len)
+    void lookup(const unsigned char *b, std::size_t len)
     {
         word_.resize(len);
         for (std::size_t i = 0; i < len; ++i)
-            word_[i] = static_cast<char>(table.folded[static_cast<unsigned char>(p[i])]);
+            word_[i] = static_cast<char>(table.folded[b[i]]);
         if (personal.findword(word_)) {
             tout.write(word_);
             tout.put('\t');
@@ -230,28 +296,25 @@ private:
 
     const sieve &sieve_;
     counts n;
-    unsigned white_ = 1;       // the last byte scanned was white space (or nothing was scanned)
-    std::string held_;         // the start of a word cut by a stretch boundary
-    std::size_t heldlen_ = 0;  // its whole length so far
+    unsigned white_ = 1;        // the last byte scanned was white space (or nothing was scanned)
+    std::size_t start_ = 0;     // where the current word begins in the stretch
+    bool continuing_ = false;   // the current word began in an earlier stretch, and is held
+    std::string held_;          // the start of a word that a stretch boundary cuts
+    std::size_t heldlen_ = 0;   // its whole length so far
     std::string word_;
-    uint32_t starts_[CHUNK / 2 + 2];  // where each word of the stretch begins
-    uint32_t ends_[CHUNK / 2 + 2];    // the first white space after each word
 };
 
 counts scan(textin &in)
 {
     sieve words;
     words.build();
-    auto s = std::make_unique<scanner>(words);
+    scanner s(words);
     while (in.fill()) {
         std::size_t len = std::min(in.avail(), CHUNK);
-        if (words.empty())
-            s->stretch<false>(in.data(), len);
-        else
-            s->stretch<true>(in.data(), len);
+        s.stretch(in.data(), len);
         in.skip(len);
     }
-    return s->finish();
+    return s.finish();
 }
 
 // A quotient at extended precision; a zero divisor gives 0, so no division by zero reaches
