@@ -9,9 +9,10 @@
 // fallen in a tree; the distinct strings are put in order once, when the set is printed. Their
 // order is a strict total order consistent with the variant's equality, so what is printed is
 // the in-order walk of a search tree built from the same strings: the same strings in the same
-// order, each with its first spelling (and its count), whatever the order of the input. Sorted
-// input costs no more than any other (no chain, no recursion), and the sort passes over input
-// that comes in order or in reverse order.
+// order, each with its first spelling (and its count), whatever the order of the input. The
+// sort works on 8-byte keys of the strings' characters, eight characters at a time, and passes
+// over input that comes in order or in reverse order; sorted input costs no more than any
+// other (no chain, no recursion).
 //
 // Strings arrive a few dozen at a time: insert copies each into a short queue, and the queue is
 // looked up as one batch, so that the memory the index and the stored strings need is fetched
@@ -110,7 +111,9 @@ private:
     std::size_t count_ = 0;
 
     // The index: open addressing, a power of two in size, at most half full. A slot holds the
-    // high half of its string's hash and the node's number plus one; zero is an empty slot.
+    // high half of its string's hash and the node's number plus one; zero is an empty slot. A
+    // string's home slot is the high half of its hash modulo the size, so growing the index
+    // needs no string.
     uint64_t *slots_ = nullptr;
     std::size_t nslots_ = 0;
 
