@@ -171,7 +171,7 @@ std::string_view strtree<V>::view(uint64_t ref) const
 
 // Appends a node for s to the text region and returns its number.
 template <class V>
-uint64_t strtree<V>::store(std::string_view s)
+uint64_t strtree<V>::strsave(std::string_view s)
 {
     std::size_t words = HEAD + s.size() / 8 + 1;  // the characters and their NUL, rounded up
     // A node's number plus one must fit the 32 bits of its slot.
@@ -244,7 +244,7 @@ void strtree<V>::place(std::string_view s, uint64_t h)
     for (std::size_t i = tag & mask;; i = (i + 1) & mask) {
         uint64_t e = slots_[i];
         if (!e) {
-            slots_[i] = (tag << 32) | (store(s) + 1);
+            slots_[i] = (tag << 32) | (strsave(s) + 1);
             ++count_;
             return;
         }
@@ -289,7 +289,7 @@ void strtree<V>::flush()
 }
 
 template <class V>
-void strtree<V>::insert(std::string_view s)
+void strtree<V>::tree(std::string_view s)
 {
     if (s.size() > QUEUEBYTES / 4) {
         flush();

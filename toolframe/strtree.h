@@ -14,7 +14,7 @@
 // over input that comes in order or in reverse order; sorted input costs no more than any
 // other (no chain, no recursion).
 //
-// Strings arrive a few dozen at a time: insert copies each into a short queue, and the queue is
+// Strings arrive a few dozen at a time: tree copies each into a short queue, and the queue is
 // looked up as one batch, so that the memory the index and the stored strings need is fetched
 // for all of them at once instead of one wait after another.
 //
@@ -74,11 +74,11 @@ public:
 
     // Inserts s (or counts it, or drops it) as the variant says. s is only read, and need not
     // outlive the call.
-    void insert(std::string_view s);
+    void tree(std::string_view s);
 
     // Writes every string in order: "%4d %s\n" (count and string) in the counting variant,
     // the string and a line end in the folding variant. The index is let go while printing
-    // (a later insert builds it again), so that the set's memory is at its least then.
+    // (a later tree builds it again), so that the set's memory is at its least then.
     void walkprint(textout &out);
 
     // The number of distinct strings.
@@ -98,14 +98,14 @@ private:
     void sort(std::vector<item> &order) const;
     void lookup(const std::string_view *batch, std::size_t n);
     void place(std::string_view s, uint64_t h);
-    uint64_t store(std::string_view s);
+    uint64_t strsave(std::string_view s);   // a new node holding a copy of s: its number
     void reindex(std::size_t atleast);
     uint64_t *node(uint64_t ref) const { return text_ + ref; }
     std::string_view view(uint64_t ref) const;
 
-    // The stored strings, back to back in insertion order, each HEAD 8-byte words (count, then
-    // length) and then its characters with a NUL, rounded up to whole words. A node is known by
-    // the number of the word where it begins.
+    // The nodes (strnode): the stored strings, back to back in insertion order, each HEAD 8-byte
+    // words (count, then length) and then its characters with a NUL, rounded up to whole words.
+    // A node is known by the number of the word where it begins.
     uint64_t *text_ = nullptr;
     std::size_t textwords_ = 0, textroom_ = 0;   // in 8-byte words
     std::size_t count_ = 0;

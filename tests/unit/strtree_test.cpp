@@ -41,7 +41,7 @@ TEST(Strtree, CountingOrdersByByteAndCounts)
 {
     strtree<countingtree> t;
     for (const char *w : {"The", "the", "The", "9lives", "\xE9t\xE9"})
-        t.insert(w);
+        t.tree(w);
     EXPECT_EQ(printed(t), "   1 9lives\n   2 The\n   1 the\n   1 \xE9t\xE9\n");
 }
 
@@ -49,7 +49,7 @@ TEST(Strtree, FoldingKeepsTheFirstSpelling)
 {
     strtree<foldingtree> t;
     for (const char *l : {"pear", "Apple", "apple", "PEAR", "banana", "", "", "a_b", "aZ"})
-        t.insert(l);
+        t.tree(l);
     EXPECT_EQ(printed(t), "\nApple\naZ\na_b\nbanana\npear\n");
 }
 
@@ -72,9 +72,9 @@ TEST(Strtree, FoldcmpIsConsistentWithHighBytesAfterAPrefix)
     EXPECT_LT(foldcmp("ab\x80", "ab"), 0);
     strtree<foldingtree> one, two;
     for (const char *l : {"ab", "ab\x80", "abc"})
-        one.insert(l);
+        one.tree(l);
     for (const char *l : {"abc", "ab\x80", "ab"})
-        two.insert(l);
+        two.tree(l);
     EXPECT_EQ(printed(one), "ab\x80\nab\nabc\n");
     EXPECT_EQ(printed(two), printed(one));
 }
@@ -89,11 +89,11 @@ TEST(Strtree, SortedInputStaysShallowAndPrintsTheSame)
     }
     strtree<foldingtree> sorted, shuffled;
     for (const auto &l : lines)
-        sorted.insert(l);
+        sorted.tree(l);
     auto mixed = lines;
     std::shuffle(mixed.begin(), mixed.end(), std::mt19937(7));
     for (const auto &l : mixed)
-        shuffled.insert(l);
+        shuffled.tree(l);
     EXPECT_EQ(sorted.size(), 200000u);
     EXPECT_EQ(printed(sorted), printed(shuffled));
 }
@@ -167,7 +167,7 @@ TEST(Strtree, PrintsTheOrderOfTheDefinition)
     strtree<foldingtree> t;
     std::vector<std::string> first;
     for (const auto &s : v) {
-        t.insert(s);
+        t.tree(s);
         bool seen = false;
         for (const auto &f : first)
             seen = seen || slowfoldcmp(f, s) == 0;
@@ -192,7 +192,7 @@ TEST(Strtree, CountingPrintsByteOrderWithCounts)
     strtree<countingtree> t;
     std::map<std::string, int> want;
     for (const auto &s : v) {
-        t.insert(s);
+        t.tree(s);
         ++want[s];
     }
     std::string w;
@@ -207,9 +207,9 @@ TEST(Strtree, CountingPrintsByteOrderWithCounts)
 TEST(Strtree, AnEmptyViewIsTheEmptyString)
 {
     strtree<foldingtree> t;
-    t.insert(std::string_view());
-    t.insert("");
-    t.insert("a");
+    t.tree(std::string_view());
+    t.tree("");
+    t.tree("a");
     EXPECT_EQ(printed(t), "\na\n");
 }
 
@@ -217,11 +217,11 @@ TEST(Strtree, PrintingTwiceAndInsertingAfterPrinting)
 {
     strtree<countingtree> t;
     for (const char *w : {"b", "a", "b"})
-        t.insert(w);
+        t.tree(w);
     EXPECT_EQ(printed(t), "   1 a\n   2 b\n");
     EXPECT_EQ(printed(t), "   1 a\n   2 b\n");
-    t.insert("a");
-    t.insert("0");
+    t.tree("a");
+    t.tree("0");
     EXPECT_EQ(printed(t), "   1 0\n   2 a\n   2 b\n");
 }
 
@@ -229,8 +229,8 @@ TEST(Strtree, WideCounts)
 {
     strtree<countingtree> t;
     for (int i = 0; i < 12345; ++i)
-        t.insert("x");
-    t.insert("y");
+        t.tree("x");
+    t.tree("y");
     EXPECT_EQ(printed(t), "12345 x\n   1 y\n");
 }
 

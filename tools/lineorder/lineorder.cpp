@@ -45,7 +45,7 @@ int main(int argc, char **argv)
     strtree<foldingtree> lines;
     std::string_view line;
     while (in.getline(line))
-        lines.insert(line);
+        lines.tree(line);
     // A failed read is not the end of the input: the lines so far are not the whole text.
     if (in.failed())
         die("lineorder: read error");

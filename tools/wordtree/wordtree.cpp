@@ -98,7 +98,7 @@ public:
     void end()
     {
         if (inword_)
-            words_.insert(spill_);
+            words_.tree(spill_);
         inword_ = false;
     }
 
@@ -109,10 +109,10 @@ private:
     void emit(const unsigned char *stop)
     {
         if (start_) {
-            words_.insert(std::string_view(text(start_), static_cast<std::size_t>(stop - start_)));
+            words_.tree(std::string_view(text(start_), static_cast<std::size_t>(stop - start_)));
         } else {
             spill_.append(text(first_), text(stop));
-            words_.insert(spill_);
+            words_.tree(spill_);
         }
     }
 
