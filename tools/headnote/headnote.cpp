@@ -1,8 +1,14 @@
 // headnote: copies the documentation comments out of a C source file: by default the user's
 // manual page (the first comment block, less its library and compiler lines), with -p every
 // comment block that begins at the start of a line.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "toolframe.h"
@@ -34,36 +40,255 @@ const option options[] = {
     {'V', option::version},
 };
 
-// A block begins on a line that begins with "/*"; an indented one or one behind code does not.
-bool opensblock(std::string_view line) { return line.size() >= 2 && line[0] == '/' && line[1] == '*'; }
-
-// A block ends on a line that holds "*/" anywhere.
-bool closesblock(std::string_view line)
+// Nothing outside the block is printed, so the input goes by there in the reader's blocks,
+// never gathered into lines: only a "/" is looked at, as the start of "/*" at the start of a
+// line or as the end of "*/" anywhere (its "*" may end the block before). Reads up to the line
+// that opens the block and leaves that line unread; false when the input ends first. A "*/"
+// out here ends the run at once.
+bool seekblock(textin &in)
 {
-    const char *p = line.data();
-    const char *e = p + line.size();
-    while (p < e) {
-        p = static_cast<const char *>(std::memchr(p, '*', static_cast<std::size_t>(e - p)));
-        if (!p || ++p == e)
-            return false;
-        if (*p == '/')
+    bool atstart = true;     // the buffered bytes begin a line
+    bool afterstar = false;  // the byte before the buffered bytes is a "*"
+    while (in.fill()) {
+        const char *p = in.data();
+        const char *e = p + in.avail();
+        const char *q = p;
+        while ((q = static_cast<const char *>(std::memchr(q, '/', static_cast<std::size_t>(e - q))))) {
+            if (q == p ? afterstar : q[-1] == '*')
+                finish();
+            if (q == p ? atstart : q[-1] == '\n')
+                break;
+            ++q;
+        }
+        if (!q) {
+            atstart = e[-1] == '\n';
+            afterstar = e[-1] == '*';
+            in.skip(static_cast<std::size_t>(e - p));
+            continue;
+        }
+        // A "/" that begins a line: the byte after it decides. When the "/" ends the buffered
+        // bytes, the next block is read to see that byte, and the "/" is given back in front.
+        in.skip(static_cast<std::size_t>(q - p));
+        if (q + 1 == e) {
+            in.skip(1);
+            if (!in.fill())
+                return false;
+            in.unget('/');
+        }
+        if (in.data()[1] == '*')
             return true;
+        in.skip(1);
+        atstart = false;
+        afterstar = false;
     }
     return false;
 }
+
+// Whether pat occurs in piece, or across its start: tail is the end of what came before it on
+// the line (pat's length less one, or all of the line when shorter).
+bool occurs(std::string_view tail, std::string_view piece, std::string_view pat)
+{
+    if (piece.find(pat) != piece.npos)
+        return true;
+    std::size_t keep = pat.size() - 1;
+    std::string_view before = tail.substr(tail.size() > keep ? tail.size() - keep : 0);
+    std::string_view after = piece.substr(0, keep);
+    char joint[32];
+    std::memcpy(joint, before.data(), before.size());
+    std::memcpy(joint + before.size(), after.data(), after.size());
+    return std::string_view(joint, before.size() + after.size()).find(pat) != std::string_view::npos;
+}
+
+// An unnamed temporary file, for the part of a line too long to hold in memory. It is made
+// when first needed, in $TMPDIR or /tmp, and emptied for the next line. Memory is what ran
+// short when it cannot be made or written, so the run then ends as on a failed allocation.
+class spillfile {
+public:
+    spillfile() = default;
+    spillfile(const spillfile &) = delete;
+    spillfile &operator=(const spillfile &) = delete;
+    ~spillfile()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+
+    void write(std::string_view bytes)
+    {
+        if (fd_ < 0)
+            make();
+        while (!bytes.empty()) {
+            ssize_t n = ::pwrite(fd_, bytes.data(), bytes.size(), size_);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                die("headnote: out of memory");
+            size_ += n;
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+    }
+
+    // Copies the file's bytes to the output.
+    void copyout()
+    {
+        char buf[64 * 1024];
+        for (off_t at = 0; at < size_;) {
+            ssize_t n = ::pread(fd_, buf, sizeof buf, at);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                die("headnote: out of memory");
+            tout.write(buf, static_cast<std::size_t>(n));
+            at += n;
+        }
+    }
+
+    void clear()
+    {
+        if (size_ > 0 && ::ftruncate(fd_, 0) != 0)
+            die("headnote: out of memory");
+        size_ = 0;
+    }
+
+private:
+    void make()
+    {
+        const char *dir = std::getenv("TMPDIR");
+        if (!dir || !*dir)
+            dir = "/tmp";
+#ifdef O_TMPFILE
+        fd_ = ::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+#endif
+        if (fd_ < 0) {
+            std::string name = std::string(dir) + "/headnoteXXXXXX";
+            fd_ = ::mkstemp(name.data());
+            if (fd_ >= 0)
+                ::unlink(name.c_str());
+        }
+        if (fd_ < 0)
+            die("headnote: out of memory");
+    }
+
+    int fd_ = -1;
+    off_t size_ = 0;
+};
+
+// One line inside the block, read in the reader's blocks. It is written only when it holds
+// neither "librar" nor "compiler:", which is known only at its end, so it is held till then:
+// in memory up to HOLD bytes, beyond that in a spill file. The last few bytes read of the
+// line are kept, so that a word split between two blocks is still found.
+class blockline {
+public:
+    // Reads the next line with its line end; false when no line is left.
+    bool read(textin &in)
+    {
+        start();
+        if (!in.fill())
+            return false;
+        for (;;) {
+            const char *p = in.data();
+            const char *nl = static_cast<const char *>(std::memchr(p, '\n', in.avail()));
+            std::size_t n = nl ? static_cast<std::size_t>(nl + 1 - p) : in.avail();
+            take(std::string_view(p, n), nl != nullptr);
+            in.skip(n);
+            if (nl || !in.fill())
+                return true;
+        }
+    }
+
+    bool mentionstools() const { return mentions_; }  // it holds "librar" or "compiler:"
+    bool closes() const { return closes_; }           // it holds "*/"
+
+    // Writes the line as read. Call before reading on: a line that lay whole in the reader's
+    // buffer is written from there.
+    void write()
+    {
+        tout.write(whole_);
+        tout.write(held_);
+        if (spilled_)
+            spill_.copyout();
+    }
+
+private:
+    static constexpr std::size_t HOLD = 1024 * 1024;
+    static constexpr std::size_t TAIL = 8;  // enough for any of the words less its last byte
+
+    void start()
+    {
+        whole_ = {};
+        held_.clear();
+        if (spilled_)
+            spill_.clear();
+        spilled_ = false;
+        tail_.clear();
+        mentions_ = closes_ = false;
+    }
+
+    void take(std::string_view piece, bool last)
+    {
+        if (!mentions_)
+            mentions_ = occurs(tail_, piece, "librar") || occurs(tail_, piece, "compiler:");
+        if (!closes_)
+            closes_ = occurs(tail_, piece, "*/");
+        keeptail(piece);
+        if (mentions_)
+            forget();
+        else if (last && held_.empty() && !spilled_)
+            whole_ = piece;
+        else
+            hold(piece);
+    }
+
+    void keeptail(std::string_view piece)
+    {
+        if (piece.size() >= TAIL) {
+            tail_.assign(piece.substr(piece.size() - TAIL));
+        } else {
+            tail_.append(piece);
+            if (tail_.size() > TAIL)
+                tail_.erase(0, tail_.size() - TAIL);
+        }
+    }
+
+    void hold(std::string_view piece)
+    {
+        if (!spilled_ && held_.size() + piece.size() <= HOLD) {
+            held_.append(piece);
+            return;
+        }
+        spill_.write(piece);
+        spilled_ = true;
+    }
+
+    // A line that is not to be written need not be held.
+    void forget()
+    {
+        held_.clear();
+        if (spilled_)
+            spill_.clear();
+        spilled_ = false;
+    }
+
+    std::string_view whole_;  // the line, when it lay whole in the reader's buffer
+    std::string held_;
+    spillfile spill_;
+    bool spilled_ = false;    // the line goes on in spill_ after held_
+    std::string tail_;        // the line's last bytes read
+    bool mentions_ = false;
+    bool closes_ = false;
+};
 
 // The user's manual page: the first block, less the lines about the library and the compiler.
 // The run ends at the first line that holds "*/", inside the block or not.
 void manualpage(textin &in)
 {
-    bool printing = false;
-    std::string_view line;
-    while (in.getrawline(line)) {
-        if (opensblock(line))
-            printing = true;
-        if (printing && line.find("librar") == line.npos && line.find("compiler:") == line.npos)
-            tout.write(line);
-        if (closesblock(line))
+    if (!seekblock(in))
+        return;
+    blockline line;
+    while (line.read(in)) {
+        if (!line.mentionstools())
+            line.write();
+        if (line.closes())
             finish();
     }
 }
