@@ -7,10 +7,7 @@
 #include <memory>
 #include <string>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
+#include "simd.h"
 #include "textin.h"
 #include "toolframe.h"
 #include "wordhash.h"
@@ -101,7 +98,7 @@ constexpr std::size_t CHUNK = 65535;
 uint64_t whitemask(const unsigned char *b, std::size_t len)
 {
     uint64_t m = 0;
-#ifdef __SSE2__
+#ifdef KITBAG_SSE2
     if (len == 64) {
         const __m128i low7 = _mm_set1_epi8(0x7F), blank = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'),
                       four = _mm_set1_epi8(4);
@@ -187,7 +184,7 @@ private:
     // machine has them; gives the number of bytes it counted (a multiple of 16, or 0).
     std::size_t tallyfast(const unsigned char *b, std::size_t len)
     {
-#ifdef __SSE2__
+#ifdef KITBAG_SSE2
         const __m128i low7 = _mm_set1_epi8(0x7F), tab = _mm_set1_epi8('\t'),
                       four = _mm_set1_epi8(4), zero = _mm_setzero_si128(), caseless = _mm_set1_epi8(0x20);
         auto is = [](__m128i c, char x) { return _mm_cmpeq_epi8(c, _mm_set1_epi8(x)); };

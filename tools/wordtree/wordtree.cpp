@@ -5,10 +5,7 @@
 #include <string>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "simd.h"
 #include "strtree.h"
 #include "toolframe.h"
 
@@ -47,7 +44,7 @@ bool isdigit(unsigned char c) { return static_cast<unsigned char>(c - '0') < 10;
 // Bit i of letters (digits) tells whether byte i of the 64 at p is a letter (a digit).
 void classify(const unsigned char *p, uint64_t &letters, uint64_t &digits)
 {
-#if defined(__SSE2__)
+#ifdef KITBAG_SSE2
     letters = digits = 0;
     for (int k = 0; k < 64; k += 16) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k));
