@@ -203,8 +203,10 @@ public:
     // buffer is written from there.
     void write()
     {
-        tout.write(whole_);
-        tout.write(held_);
+        if (!whole_.empty())  // an empty view may have no data pointer to copy from
+            tout.write(whole_);
+        if (!held_.empty())
+            tout.write(held_);
         if (spilled_)
             spill_.copyout();
     }
