@@ -84,12 +84,10 @@ bool seekblock(textin &in)
     return false;
 }
 
-// Whether pat occurs in piece, or across its start: tail is the end of what came before it on
-// the line (pat's length less one, or all of the line when shorter).
-bool occurs(std::string_view tail, std::string_view piece, std::string_view pat)
+// Whether pat occurs across the start of piece: tail is the end of what came before it on the
+// line (pat's length less one, or all of the line when shorter).
+bool occursacross(std::string_view tail, std::string_view piece, std::string_view pat)
 {
-    if (piece.find(pat) != piece.npos)
-        return true;
     std::size_t keep = pat.size() - 1;
     std::string_view before = tail.substr(tail.size() > keep ? tail.size() - keep : 0);
     std::string_view after = piece.substr(0, keep);
@@ -97,6 +95,12 @@ bool occurs(std::string_view tail, std::string_view piece, std::string_view pat)
     std::memcpy(joint, before.data(), before.size());
     std::memcpy(joint + before.size(), after.data(), after.size());
     return std::string_view(joint, before.size() + after.size()).find(pat) != std::string_view::npos;
+}
+
+// Whether pat occurs in piece, or across its start from tail, the line's bytes before it.
+inline bool occurs(std::string_view tail, std::string_view piece, std::string_view pat)
+{
+    return piece.find(pat) != piece.npos || (!tail.empty() && occursacross(tail, piece, pat));
 }
 
 // An unnamed temporary file, for the part of a line too long to hold in memory. It is made
@@ -232,7 +236,8 @@ private:
             mentions_ = occurs(tail_, piece, "librar") || occurs(tail_, piece, "compiler:");
         if (!closes_)
             closes_ = occurs(tail_, piece, "*/");
-        keeptail(piece);
+        if (!last)
+            keeptail(piece);
         if (mentions_)
             forget();
         else if (last && held_.empty() && !spilled_)
