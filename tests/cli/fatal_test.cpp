@@ -50,15 +50,16 @@ TEST(readerror, namedfilesthatfailtoread)
 
 namespace {
 
-// A line larger than the memory the program may have: the programs that must hold a whole line
-// (headnote deciding whether to copy it, lineorder sorting it) end with "<program>: out of memory" and status 255 instead of aborting. (Not in a build
-// with the sanitizers, whose shadow memory needs more address space than the limit leaves.)
+// A line larger than the memory the program may have: a program that must hold a whole line
+// (lineorder, to sort it) ends with "<program>: out of memory" and status 255 instead of
+// aborting. (Not in a build with the sanitizers, whose shadow memory needs more address space
+// than the limit leaves.)
 TEST(outofmemory, endstherunlikeanyfatalerror)
 {
 #ifdef KITBAG_SANITIZED
     GTEST_SKIP() << "address-space limits do not apply under the sanitizers";
 #endif
-    for (const std::string prog : {"headnote", "lineorder"}) {
+    for (const std::string prog : {"lineorder"}) {
         std::string run = "ulimit -v 65536; head -c 200000000 /dev/zero | \"$0\"";
         harness::result r = harness::run(
             "/bin/bash", harness::clicase{.name = prog, .args = {"-c", run, harness::program(prog)}});
@@ -78,7 +79,7 @@ TEST(outofmemory, streamfiltersneednomemoryforalongline)
     GTEST_SKIP() << "address-space limits do not apply under the sanitizers";
 #endif
     const std::vector<std::vector<std::string>> filters = {
-        {"splice"}, {"headnote", "-p"}, {"barecode"}, {"colcut", "ll", "40"}, {"colcut", "rr", "10"}};
+        {"splice"}, {"headnote", "-p"}, {"headnote"}, {"barecode"}, {"colcut", "ll", "40"}, {"colcut", "rr", "10"}};
     for (const auto &filter : filters) {
         // 200 MB of NUL bytes without a line end; for headnote, a line that opens a block.
         bool block = filter[0] == "headnote";

@@ -150,6 +150,7 @@ TEST(Headnote, LongLinesStayWhole)
 {
     const std::string x134(134, 'x');
     const std::string b200(200, 'b');
+    const std::string y3m(3000000, 'y');
     const clicase cases[] = {
         onsrc("a /* after 134 characters does not begin a block", {"-p"}, x134 + "/* not a block\n/* doc */\n",
               "/* doc */\n"),
@@ -164,6 +165,15 @@ TEST(Headnote, LongLinesStayWhole)
               "/* a\nc\n*/\n"),
         onsrc("a very long line of a block", {"-p"}, "/* " + std::string(100000, 'y') + "\n*/\n",
               "/* " + std::string(100000, 'y') + "\n*/\n"),
+        // Lines of the manual page longer than the part of a line held in memory (the rest is
+        // held in a temporary file until the line's end says whether to write it).
+        onsrc("a manual-page line of 3 MB is written whole", {}, "/*\n" + y3m + "\n*/\n", "/*\n" + y3m + "\n*/\n"),
+        onsrc("librar at the end of a 3 MB line leaves it out", {}, "/*\n" + y3m + "librar\n" + y3m + "\n*/\n",
+              "/*\n" + y3m + "\n*/\n"),
+        onsrc("compiler: straddling the middle of a 3 MB line leaves it out", {},
+              "/*\n" + y3m.substr(0, 1500000) + "compiler:" + y3m.substr(1500000) + "\nkept\n*/\n", "/*\nkept\n*/\n"),
+        onsrc("*/ at the end of a 3 MB line ends the manual page with it", {}, "/*\n" + y3m + "*/\nnot read\n",
+              "/*\n" + y3m + "*/\n"),
     };
     for (const auto &c : cases)
         check("headnote", c);
