@@ -9,7 +9,6 @@
 
 namespace {
 
-bool isspace6(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool isdigit10(int c) { return c >= '0' && c <= '9'; }
 bool ishex(int c) { return isdigit10(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 int fold(int c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
@@ -172,7 +171,7 @@ void textin::skipspace()
     int c;
     do
         c = get();
-    while (isspace6(c));
+    while (iswhite(c));
     unget(c);
 }
 
@@ -183,7 +182,7 @@ textin::scan textin::token(std::string &out)
     if (c < 0)
         return scan::end;
     out.clear();
-    while (c >= 0 && !isspace6(c)) {
+    while (c >= 0 && !iswhite(c)) {
         out.push_back(static_cast<char>(c));
         c = get();
     }

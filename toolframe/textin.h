@@ -10,6 +10,10 @@
 #include <string>
 #include <string_view>
 
+// White space as the C library takes it in the C locale: blank, tab, line feed, vertical tab,
+// form feed, carriage return.
+inline constexpr bool iswhite(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 class textin {
 public:
     static constexpr std::size_t BLOCK = 256 * 1024;

@@ -136,7 +136,7 @@ void lowcase(std::string &s)
 
 int64_t argtoint(const char *s)
 {
-    while (*s == ' ' || (*s >= '\t' && *s <= '\r'))
+    while (iswhite(*s))
         ++s;
     bool neg = *s == '-';
     if (*s == '-' || *s == '+')

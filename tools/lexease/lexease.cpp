@@ -39,8 +39,6 @@ struct counts {
     int64_t lines = 0, words = 0, characters = 0, sentences = 0, vowels = 0, personal = 0;
 };
 
-bool iswhite(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 bool isvowel(int c)
 {
     c = lower(static_cast<unsigned char>(c));

@@ -35,9 +35,6 @@ const tool self{"splice", "9/19/89", help};
 // includes itself ends with the can't-open message instead of exhausting the descriptors.
 constexpr int MAXOPEN = 20;
 
-// The six white-space characters of the token scanner.
-bool iswhite(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 // Reports a file that cannot be opened and ends the run; what was written so far stays written.
 [[noreturn]] void cantopen(std::string_view name)
 {
@@ -105,7 +102,7 @@ head gatherhead(textin &in, std::string &held)
     do
         if (!next(c))
             return head::whole;
-    while (iswhite(static_cast<char>(c)));
+    while (iswhite(c));
     for (const char *w = "#include"; *w; ++w) {
         if (c != *w)
             return head::other;
@@ -115,13 +112,13 @@ head gatherhead(textin &in, std::string &held)
     // c follows "#include": the word must end there.
     if (c == '\0')
         return head::include;
-    if (!iswhite(static_cast<char>(c)))
+    if (!iswhite(c))
         return head::other;
     do
         if (!next(c))
             return head::whole;
-    while (iswhite(static_cast<char>(c)));
-    while (!iswhite(static_cast<char>(c)) && c != '\0')
+    while (iswhite(c));
+    while (!iswhite(c) && c != '\0')
         if (!next(c))
             return head::whole;
     return head::include;
