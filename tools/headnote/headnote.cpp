@@ -40,12 +40,12 @@ const option options[] = {
     {'V', option::version},
 };
 
-// Nothing outside the block is printed, so the input goes by there in the reader's blocks,
+// Nothing outside a block is printed, so the input goes by there in the reader's blocks,
 // never gathered into lines: only a "/" is looked at, as the start of "/*" at the start of a
-// line or as the end of "*/" anywhere (its "*" may end the block before). Reads up to the line
-// that opens the block and leaves that line unread; false when the input ends first. A "*/"
-// out here ends the run at once.
-bool seekblock(textin &in)
+// line or, with closeends, as the end of a "*/" (its "*" may end the block before), which then
+// ends the run at once. Reads up to the line that opens the next block and leaves that line
+// unread; false when the input ends first.
+bool seekblock(textin &in, bool closeends)
 {
     bool atstart = true;     // the buffered bytes begin a line
     bool afterstar = false;  // the byte before the buffered bytes is a "*"
@@ -54,7 +54,7 @@ bool seekblock(textin &in)
         const char *e = p + in.avail();
         const char *q = p;
         while ((q = static_cast<const char *>(std::memchr(q, '/', static_cast<std::size_t>(e - q))))) {
-            if (q == p ? afterstar : q[-1] == '*')
+            if (closeends && (q == p ? afterstar : q[-1] == '*'))
                 finish();
             if (q == p ? atstart : q[-1] == '\n')
                 break;
@@ -289,7 +289,7 @@ private:
 // The run ends at the first line that holds "*/", inside the block or not.
 void manualpage(textin &in)
 {
-    if (!seekblock(in))
+    if (!seekblock(in, true))
         return;
     blockline line;
     while (line.read(in)) {
@@ -300,94 +300,49 @@ void manualpage(textin &in)
     }
 }
 
-// The programmer's documentation: every block whole, from its "/*" line to its "*/" line.
-// The input goes through in the reader's blocks, never gathered into lines, so that a line of
-// any length costs no more memory than a short one: outside a block only a "/" that begins a
-// line is looked at, inside one only a "*" (the one that ends a block is carried from the end
-// of a block to the start of the next).
-void programmerdoc(textin &in)
+// Copies one block, from its "/*" (the next bytes to read) through the line that holds its
+// "*/", or to the end of the input. The bytes go through in the reader's blocks, never
+// gathered into lines: only a "*" is looked at, and one that ends a block of the reader is
+// carried to the next.
+void copyblock(textin &in)
 {
-    enum { seeking, printing, closing } state = seeking;  // closing: "*/" seen, the line goes on
-    bool atstart = true;    // the buffered bytes begin a line
-    bool carrystar = false; // the last byte printed was a "*"
+    auto pass = [&in](std::size_t n) {
+        tout.write(in.data(), n);
+        in.skip(n);
+    };
+    bool star = false;    // the last byte copied was a "*"
+    bool closed = false;  // the "*/" is copied: the rest of its line follows
     while (in.fill()) {
         const char *p = in.data();
         const char *e = p + in.avail();
-        if (state == seeking) {
-            const char *q = p;
-            bool peeked = false;  // the next block was read to see past a "/"
-            while ((q = static_cast<const char *>(std::memchr(q, '/', static_cast<std::size_t>(e - q))))) {
-                if (q == p ? atstart : q[-1] == '\n') {
-                    if (q + 1 < e) {
-                        if (q[1] == '*')
-                            break;
-                    } else {
-                        // A "/" that begins a line ends the block: the next block's first byte
-                        // decides, and the "/" is given back to be seen again with it.
-                        in.skip(static_cast<std::size_t>(q + 1 - p));
-                        if (!in.fill())
-                            return;
-                        bool opens = in.data()[0] == '*';
-                        in.unget('/');
-                        if (opens) {
-                            state = printing;
-                            carrystar = false;
-                        }
-                        atstart = true;
-                        peeked = true;
-                        break;
-                    }
-                }
-                ++q;
-            }
-            if (peeked)
-                continue;
-            if (!q) {
-                atstart = e[-1] == '\n';
-                in.skip(static_cast<std::size_t>(e - p));
-                continue;
-            }
-            in.skip(static_cast<std::size_t>(q - p));
-            p = q;
-            state = printing;
-            carrystar = false;
-        }
-        if (state == printing) {
-            const char *close = nullptr;  // the "/" of the first "*/"
-            if (carrystar && *p == '/') {
-                close = p;
-            } else {
-                for (const char *q = p; (q = static_cast<const char *>(std::memchr(q, '*', static_cast<std::size_t>(e - q))));) {
-                    if (++q == e)
-                        break;
-                    if (*q == '/') {
-                        close = q;
-                        break;
-                    }
-                }
-            }
+        if (!closed) {
+            const char *close = star && *p == '/' ? p : nullptr;  // the "/" of the "*/"
+            for (const char *q = p; !close && (q = static_cast<const char *>(std::memchr(q, '*', static_cast<std::size_t>(e - q))));)
+                if (++q < e && *q == '/')
+                    close = q;
             if (!close) {
-                carrystar = e[-1] == '*';
-                tout.write(p, static_cast<std::size_t>(e - p));
-                in.skip(static_cast<std::size_t>(e - p));
+                star = e[-1] == '*';
+                pass(static_cast<std::size_t>(e - p));
                 continue;
             }
-            tout.write(p, static_cast<std::size_t>(close + 1 - p));
-            in.skip(static_cast<std::size_t>(close + 1 - p));
+            pass(static_cast<std::size_t>(close + 1 - p));
             p = close + 1;
-            state = closing;
+            closed = true;
         }
-        // closing: the rest of the line that ends the block is printed with it.
         if (const char *nl = static_cast<const char *>(std::memchr(p, '\n', static_cast<std::size_t>(e - p)))) {
-            tout.write(p, static_cast<std::size_t>(nl + 1 - p));
-            in.skip(static_cast<std::size_t>(nl + 1 - p));
-            state = seeking;
-            atstart = true;
-        } else {
-            tout.write(p, static_cast<std::size_t>(e - p));
-            in.skip(static_cast<std::size_t>(e - p));
+            pass(static_cast<std::size_t>(nl + 1 - p));
+            return;
         }
+        pass(static_cast<std::size_t>(e - p));
     }
+}
+
+// The programmer's documentation: every block whole, from its "/*" line to its "*/" line. A
+// "*/" outside a block changes nothing.
+void programmerdoc(textin &in)
+{
+    while (seekblock(in, false))
+        copyblock(in);
 }
 
 }  // namespace
