@@ -58,16 +58,16 @@ struct mode {
     bool keepright;
 };
 
-// The option word, upper-cased, names the mode; false when it is none of the four.
-bool modeof(const std::string &word, mode &m)
+// The option word, in either case, names the mode; false when it is none of the four.
+bool modeof(const char *word, mode &m)
 {
-    if (streq(word, "LL"))
+    if (strieq(word, "LL"))
         m = {false, false};
-    else if (streq(word, "LR"))
+    else if (strieq(word, "LR"))
         m = {false, true};
-    else if (streq(word, "RL"))
+    else if (strieq(word, "RL"))
         m = {true, false};
-    else if (streq(word, "RR"))
+    else if (strieq(word, "RR"))
         m = {true, true};
     else
         return false;
@@ -248,16 +248,12 @@ void splitlines(textin &in, const mode &md, int64_t col)
 int main(int argc, char **argv)
 {
     toolstart(self);
-    std::string word;
-    if (argc >= 2) {
-        word = argv[1];
-        for (char &c : word)
-            c = static_cast<char>(upper(static_cast<unsigned char>(c)));
-        if (word.size() >= 2 && word[0] == '-' && word[1] == 'V')
-            version();
-        if (word.size() >= 2 && word[0] == '-' && word[1] == '?')
-            helpscreen();
-    }
+    // The first argument's second character alone tells -v (either case) and -?.
+    const char *word = argc >= 2 ? argv[1] : "";
+    if (word[0] == '-' && upper(static_cast<unsigned char>(word[1])) == 'V')
+        version();
+    if (word[0] == '-' && word[1] == '?')
+        helpscreen();
     if (argc < 3) {
         tout.write("usage: colcut option col\n");
         helpscreen();

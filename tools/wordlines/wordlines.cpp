@@ -3,7 +3,7 @@
 // number right-aligned in ten columns. Which characters make up a word comes from a
 // word-definition file; an optional word file lists words to ignore or the only ones to include.
 #include <cstdint>
-#include <cstring>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -124,7 +124,6 @@ void dialogue()
 // nothing else trimmed, folded to lower case. A line of any length is one entry.
 void loadlist()
 {
-    words.slots = {};
     std::string entry;
     for (std::string_view line; wordfile->getline(line);) {
         entry.assign(line.substr(0, line.find('\0')));
@@ -215,18 +214,7 @@ struct recordtail {
     void set(int64_t n)
     {
         line = n;
-        char digits[24];
-        char *e = digits + sizeof digits;
-        char *b = e;
-        for (uint64_t u = static_cast<uint64_t>(n); b == e || u; u /= 10)
-            *--b = static_cast<char>('0' + u % 10);
-        std::size_t nd = static_cast<std::size_t>(e - b);
-        std::size_t pad = nd < 10 ? 10 - nd : 0;
-        text[0] = ' ';
-        std::memset(text + 1, ' ', pad);
-        std::memcpy(text + 1 + pad, b, nd);
-        text[1 + pad + nd] = '\n';
-        len = 2 + pad + nd;
+        len = static_cast<std::size_t>(std::snprintf(text, sizeof text, " %10lld\n", static_cast<long long>(n)));
     }
 } tail;
 
