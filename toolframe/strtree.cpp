@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <sys/mman.h>
 #include <vector>
 
@@ -378,22 +377,16 @@ void strtree<V>::walkprint(textout &out)
         slots_ = nullptr;
         nslots_ = 0;
     }
+    // Memory for the order and the sort comes from the allocator, whose failure ends the run
+    // through the frame ("<program>: out of memory").
     std::vector<item> order;
-    try {
-        order.reserve(count_);
-    } catch (const std::bad_alloc &) {
-        die(V::treemsg);
-    }
+    order.reserve(count_);
     for (uint64_t ref = 0; ref < textwords_;) {
         std::string_view s = view(ref);
         order.push_back(item{V::key(s), ref});
         ref += HEAD + s.size() / 8 + 1;
     }
-    try {
-        sort(order);
-    } catch (const std::bad_alloc &) {
-        die(V::treemsg);
-    }
+    sort(order);
     // The strings are printed in an order unrelated to where they are stored: each is asked
     // for a few strings ahead.
     for (std::size_t i = 0; i < order.size(); ++i) {
