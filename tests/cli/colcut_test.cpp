@@ -85,6 +85,15 @@ struct row {
     std::string input, col, ll, lr, rl, rr;
 };
 
+// Runs the four modes on a row, each case named by its mode and what.
+void checkmodes(const row &r, const std::string &what)
+{
+    const std::pair<const char *, std::string row::*> modes[] = {
+        {"ll", &row::ll}, {"lr", &row::lr}, {"rl", &row::rl}, {"rr", &row::rr}};
+    for (const auto &[mode, want] : modes)
+        check("colcut", {std::string(mode) + " " + what, {mode, r.col}, r.input, {}, {}, r.*want});
+}
+
 TEST(Colcut, SplittingRule)
 {
     const row rows[] = {
@@ -109,12 +118,8 @@ TEST(Colcut, SplittingRule)
         {"abcdef\n", " +2x", "ab\n", "cdef\n", "abcd\n", "ef\n"},
         {"abcdef\n", "--2", "\n", "abcdef\n", "abcdef\n", "\n"},
     };
-    for (const row &r : rows) {
-        check("colcut", {"ll " + r.col + " on " + r.input, {"ll", r.col}, r.input, {}, {}, r.ll});
-        check("colcut", {"lr " + r.col + " on " + r.input, {"lr", r.col}, r.input, {}, {}, r.lr});
-        check("colcut", {"rl " + r.col + " on " + r.input, {"rl", r.col}, r.input, {}, {}, r.rl});
-        check("colcut", {"rr " + r.col + " on " + r.input, {"rr", r.col}, r.input, {}, {}, r.rr});
-    }
+    for (const row &r : rows)
+        checkmodes(r, r.col + " on " + r.input);
 }
 
 TEST(Colcut, ColumnNumbersBeyondAnyRange)
@@ -129,12 +134,8 @@ TEST(Colcut, ColumnNumbersBeyondAnyRange)
         {"abc\n", "9223372036854775807", "abc\n", "\n", "\n", "abc\n"},
         {"abc\n", "-9223372036854775808", "\n", "abc\n", "abc\n", "\n"},
     };
-    for (const row &r : rows) {
-        check("colcut", {"ll " + r.col, {"ll", r.col}, r.input, {}, {}, r.ll});
-        check("colcut", {"lr " + r.col, {"lr", r.col}, r.input, {}, {}, r.lr});
-        check("colcut", {"rl " + r.col, {"rl", r.col}, r.input, {}, {}, r.rl});
-        check("colcut", {"rr " + r.col, {"rr", r.col}, r.input, {}, {}, r.rr});
-    }
+    for (const row &r : rows)
+        checkmodes(r, r.col);
 }
 
 // A line of n characters that differ from their neighbours, so that a piece cut at the wrong
