@@ -312,20 +312,27 @@ protected:
         ASSERT_EQ(write(fd, data.data(), data.size()), static_cast<ssize_t>(data.size()));
         close(fd);
     }
+    // Runs glance on the pipe, types the keys while it waits to open it, then feeds it 30
+    // display lines: the keys are certainly typed before the first pause.
+    harness::result typeahead(const char *keys)
+    {
+        clicase c;
+        c.args = {fifo};
+        session s("glance", c, true);
+        // By now the run has its terminal and waits to open the pipe.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        s.type(keys);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        feed(letters(30));
+        return s.wait(10000);
+    }
+
     std::string dir, fifo;
 };
 
 TEST_F(GlanceTypeAhead, AKeyTypedAheadEndsThePauseAtOnce)
 {
-    clicase c;
-    c.args = {fifo};
-    session s("glance", c, true);
-    // By now the run has its terminal and waits to open the pipe.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    s.type("q");
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    feed(letters(30));
-    harness::result r = s.wait(10000);
+    harness::result r = typeahead("q");
     EXPECT_FALSE(r.timedout);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(differ("standard output", letterlines(0, 23), r.out), "");
@@ -334,15 +341,7 @@ TEST_F(GlanceTypeAhead, AKeyTypedAheadEndsThePauseAtOnce)
 
 TEST_F(GlanceTypeAhead, AnEnterTypedAheadGoesOn)
 {
-    clicase c;
-    c.args = {fifo};
-    session s("glance", c, true);
-    // By now the run has its terminal and waits to open the pipe.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    s.type("\r");
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    feed(letters(30));
-    harness::result r = s.wait(10000);
+    harness::result r = typeahead("\r");
     EXPECT_FALSE(r.timedout);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(differ("standard output", letterlines(0, 30), r.out), "");
