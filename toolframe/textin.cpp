@@ -9,9 +9,7 @@
 
 namespace {
 
-bool isdigit10(int c) { return c >= '0' && c <= '9'; }
-bool ishex(int c) { return isdigit10(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-int fold(int c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+int fold(int c) { return c >= 0 ? lower(static_cast<unsigned char>(c)) : c; }
 
 // Removes every carriage return from [b, e) in place and returns the new end.
 char *removecr(char *b, char *e)
@@ -246,7 +244,7 @@ textin::scan textin::number(double &out)
     };
     auto digits = [&](bool hex) {
         int n = 0;
-        while (hex ? ishex(c) : isdigit10(c)) {
+        while (hex ? ishexdigit(c) : isdigit10(c)) {
             s.push_back(static_cast<char>(c));
             c = get();
             ++n;
@@ -280,7 +278,7 @@ textin::scan textin::number(double &out)
             if (fold(c) == 'x') {
                 int x = c;
                 c = get();
-                if (ishex(c) || c == '.') {
+                if (ishexdigit(c) || c == '.') {
                     s.push_back('x');
                     hex = true;
                 } else {

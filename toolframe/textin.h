@@ -10,9 +10,7 @@
 #include <string>
 #include <string_view>
 
-// White space as the C library takes it in the C locale: blank, tab, line feed, vertical tab,
-// form feed, carriage return.
-inline constexpr bool iswhite(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+#include "ascii.h"
 
 class textin {
 public:

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "ascii.h"
 #include "console.h"
 #include "options.h"
 #include "textin.h"
@@ -59,9 +60,6 @@ bool streq(std::string_view a, std::string_view b);
 bool strieq(std::string_view a, std::string_view b);
 void lowcase(char *s);
 void lowcase(std::string &s);
-
-inline constexpr unsigned char upper(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
-inline constexpr unsigned char lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
 
 // Converts an argument as atoi does (leading white space, optional sign, decimal digits up to
 // the first other character, 0 without digits), but a value beyond the 64-bit range is taken
