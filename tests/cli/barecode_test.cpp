@@ -35,19 +35,21 @@ TEST(Barecode, CommandLine)
 {
     const std::string src = "a/* c */b\n";
     const clicase cases[] = {
-        {"-? is the help screen", {"-?"}, src, {}, {}, help},
-        {"-v is the version line", {"-v"}, src, {}, {}, versionline},
-        {"-V is the version line", {"-V"}, src, {}, {}, versionline},
-        {"only the first option character acts: -vx", {"-vx"}, src, {}, {}, versionline},
-        {"only the first option character acts: -?v", {"-?v"}, src, {}, {}, help},
-        {"an unknown character is an invalid option", {"-x"}, src, {}, {}, invalid},
-        {"an unknown character before v", {"-xv"}, src, {}, {}, invalid},
-        {"a second dash is an unknown character", {"--"}, src, {}, {}, invalid},
-        {"a lone dash is passed over", {"-", "-v"}, src, {}, {}, versionline},
-        {"a lone dash alone reads the input", {"-"}, src, {}, {}, "ab\n"},
-        {"the first argument without a dash ends the options", {"file.c", "-v"}, src, {}, {}, "ab\n"},
-        {"no arguments: the input is filtered", {}, src, {}, {}, "ab\n"},
-        {"a later option group after a valid one is not reached", {"-v", "-x"}, src, {}, {}, versionline},
+        {.name = "-? is the help screen", .args = {"-?"}, .in = src, .out = help},
+        {.name = "-v is the version line", .args = {"-v"}, .in = src, .out = versionline},
+        {.name = "-V is the version line", .args = {"-V"}, .in = src, .out = versionline},
+        {.name = "only the first option character acts: -vx", .args = {"-vx"}, .in = src, .out = versionline},
+        {.name = "only the first option character acts: -?v", .args = {"-?v"}, .in = src, .out = help},
+        {.name = "an unknown character is an invalid option", .args = {"-x"}, .in = src, .out = invalid},
+        {.name = "an unknown character before v", .args = {"-xv"}, .in = src, .out = invalid},
+        {.name = "a second dash is an unknown character", .args = {"--"}, .in = src, .out = invalid},
+        {.name = "a lone dash is passed over", .args = {"-", "-v"}, .in = src, .out = versionline},
+        {.name = "a lone dash alone reads the input", .args = {"-"}, .in = src, .out = "ab\n"},
+        {.name = "the first argument without a dash ends the options", .args = {"file.c", "-v"}, .in = src,
+         .out = "ab\n"},
+        {.name = "no arguments: the input is filtered", .in = src, .out = "ab\n"},
+        {.name = "a later option group after a valid one is not reached", .args = {"-v", "-x"}, .in = src,
+         .out = versionline},
     };
     for (const auto &c : cases)
         check("barecode", c);
@@ -83,7 +85,7 @@ TEST(Barecode, Comments)
          "#include \"a.h\" \n#define X 1\n"},
     };
     for (const auto &c : cases)
-        check("barecode", {c.name, {}, c.in, {}, {}, c.out});
+        check("barecode", {.name = c.name, .in = c.in, .out = c.out});
 }
 
 TEST(Barecode, Quotes)
@@ -105,7 +107,7 @@ TEST(Barecode, Quotes)
         {"an empty string and an empty constant", "\"\"/* c */''/* d */\n", "\"\"''\n"},
     };
     for (const auto &c : cases)
-        check("barecode", {c.name, {}, c.in, {}, {}, c.out});
+        check("barecode", {.name = c.name, .in = c.in, .out = c.out});
 }
 
 TEST(Barecode, EndOfInput)
@@ -118,12 +120,13 @@ TEST(Barecode, EndOfInput)
         {"inside a string: no quote is added", "x = \"open /* c */", "x = \"open /* c */"},
         {"inside a constant", "x = 'o", "x = 'o"},
         {"right after a backslash inside quotes", "\"ab\\", "\"ab\\"},
+        {"right after a backslash inside a constant", "c = '\\", "c = '\\"},
         {"right after a slash: the slash is written", "a /", "a /"},
         {"right after an opening quote", "a \"", "a \""},
         {"Ctrl-Z ends the input, inside a comment or not", "a/*x*/b\x1A/*c*/d", "ab"},
     };
     for (const auto &c : cases)
-        check("barecode", {c.name, {}, c.in, {}, {}, c.out});
+        check("barecode", {.name = c.name, .in = c.in, .out = c.out});
 }
 
 TEST(Barecode, BytesPassUnchanged)
@@ -132,19 +135,23 @@ TEST(Barecode, BytesPassUnchanged)
     for (int b = 0; b < 256; ++b)
         if (b != '\r' && b != 26 && b != '/' && b != '"' && b != '\'')
             any.push_back(static_cast<char>(b));
-    check("barecode", {"text without a comment or quote is copied byte for byte", {}, any + any, {}, {}, any + any});
-    check("barecode", {"high bytes and NUL around a comment", {}, std::string("\xE9\0\xFF/*\xE9*/\x80\n", 10), {}, {},
-                       std::string("\xE9\0\xFF\x80\n", 5)});
-    check("barecode", {"carriage returns never reach the program", {}, "a\r\n/* c\r\n */b\r\n\"x\ry\"\r\n", {}, {},
-                       "a\nb\n\"xy\"\n"});
+    const clicase cases[] = {
+        {.name = "text without a comment or quote is copied byte for byte", .in = any + any, .out = any + any},
+        {.name = "high bytes and NUL around a comment", .in = std::string("\xE9\0\xFF/*\xE9*/\x80\n", 10),
+         .out = std::string("\xE9\0\xFF\x80\n", 5)},
+        {.name = "carriage returns never reach the program", .in = "a\r\n/* c\r\n */b\r\n\"x\ry\"\r\n",
+         .out = "a\nb\n\"xy\"\n"},
+    };
+    for (const auto &c : cases)
+        check("barecode", c);
 }
 
 TEST(Barecode, LongInputAcrossBlocks)
 {
     // A comment and a string each longer than the reader's block.
     std::string x(300000, 'x'), y(300000, 'y'), z(300000, 'z');
-    check("barecode", {"long comment and long string", {}, x + "/*" + y + "*/\"" + z + "/* */\"end\n", {}, {},
-                       x + "\"" + z + "/* */\"end\n"});
+    // A comment of a hundred thousand slashes, then as many stars before its closing slash.
+    std::string slashes = "/*" + std::string(100000, '/') + std::string(100000, '*') + "/\n";
     // Every state repeated closely, so that wherever a block ends it cuts some state in two:
     // inside an opening, a comment, a closing, a string, an escape, a constant, after a slash.
     const std::string unit = "q/*c**/\"d\\\"/*e\"'\\''y/'/'/*z*/\n";
@@ -154,14 +161,14 @@ TEST(Barecode, LongInputAcrossBlocks)
         in += unit;
         out += kept;
     }
-    check("barecode", {"every state across block ends", {}, in, {}, {}, out});
-}
-
-TEST(Barecode, WriteErrorIsAFailure)
-{
-    clicase c{"output to a full disk", {}, "int x; /* c */\n", {}, {}, "", "barecode: write error", 255};
-    c.stdoutto = "/dev/full";
-    check("barecode", c);
+    const clicase cases[] = {
+        {.name = "long comment and long string", .in = x + "/*" + y + "*/\"" + z + "/* */\"end\n",
+         .out = x + "\"" + z + "/* */\"end\n"},
+        {.name = "a comment of slashes and stars", .in = slashes, .out = "\n"},
+        {.name = "every state across block ends", .in = in, .out = out},
+    };
+    for (const auto &c : cases)
+        check("barecode", c);
 }
 
 }  // namespace

@@ -9,33 +9,17 @@
 
 using harness::check;
 using harness::clicase;
+using harness::record;
 
 namespace {
 
-// The chain as a shell script; $1 is the directory of the programs.
+// The chain as a shell line, as a user types it.
 const std::string chain =
     "set -e\n"
-    "\"$1/wordlines\" <answers >/dev/null\n"
-    "\"$1/lineorder\" <records >sorted\n"
-    "\"$1/concord\" sorted index\n"
-    "\"$1/concord\" -p 2 sorted pages\n";
-
-// Letters begin words and continue them; nothing else belongs to a word.
-std::string letterdefs()
-{
-    std::string defs = "word definitions\nfor the chain test\ncode begin legal comment\n";
-    for (int c = 'A'; c <= 'Z'; ++c) {
-        defs += std::to_string(c) + " 1 1 " + static_cast<char>(c) + "\n";
-        defs += std::to_string(c + 32) + " 1 1 " + static_cast<char>(c + 32) + "\n";
-    }
-    return defs;
-}
-
-std::string record(const std::string &word, int line)
-{
-    std::string number = std::to_string(line);
-    return word + " " + std::string(10 - number.size(), ' ') + number + "\n";
-}
+    "wordlines <answers >/dev/null\n"
+    "lineorder <records >sorted\n"
+    "concord sorted index\n"
+    "concord -p 2 sorted pages\n";
 
 std::string numbers(std::initializer_list<int> list)
 {
@@ -47,7 +31,7 @@ std::string numbers(std::initializer_list<int> list)
     return line;
 }
 
-TEST(chain, indexbylineandbypage)
+TEST(Chain, IndexByLineAndByPage)
 {
     // The last line has no line end: its words are indexed too. "a" is ignored in either case.
     std::string doc = "The cat sat.\nthe Cat ran; the dog sat.\n\nA dog, a cat";
@@ -66,10 +50,10 @@ TEST(chain, indexbylineandbypage)
     std::string pages = "cat\n" + numbers({1}) + "\n\nCat\n" + numbers({2}) + "\n\ncat\n" + numbers({3}) +
                         "\n\ndog\n" + numbers({2, 3}) + "\n\nran\n" + numbers({2}) + "\n\nsat\n" +
                         numbers({1, 2}) + "\n\nThe\n" + numbers({1}) + "\n\nthe\n" + numbers({2}) + "\n";
-    check("/bin/bash", clicase{
+    check("wordlines", clicase{
         .name = "the chain on a small document",
-        .args = {"-c", chain, "chain", KITBAG_BIN},
-        .files = {{"doc", doc}, {"skip", "a\n"}, {"defs", letterdefs()},
+        .shell = chain,
+        .files = {{"doc", doc}, {"skip", "a\n"}, {"defs", harness::letterdefinitions()},
                   {"answers", "doc\nrecords\ny\nskip\ndefs\n"}},
         .outfiles = {{"records", records}, {"sorted", sorted}, {"index", index}, {"pages", pages}},
     });
@@ -77,18 +61,18 @@ TEST(chain, indexbylineandbypage)
 
 // The shipped definitions and ignore list on the sample document: the index lists words of the
 // document only, none of the ignored ones, each entry's numbers ascending.
-TEST(chain, shippeddataonsample)
+TEST(Chain, ShippedDataOnSample)
 {
     clicase c{
         .name = "the chain with the shipped data",
-        .args = {"-c", chain, "chain", KITBAG_BIN},
+        .shell = chain,
         // Copies of the shipped files, so that no answer can ever name the originals for writing.
         .files = {{"doc", harness::readfile(harness::sharefile("sample.txt"))},
                   {"ignore.txt", harness::readfile(harness::sharefile("ignore.txt"))},
                   {"words.def", harness::readfile(harness::sharefile("words.def"))},
                   {"answers", "doc\nrecords\ny\nignore.txt\nwords.def\n"}},
     };
-    harness::result r = harness::run("/bin/bash", c);
+    harness::result r = harness::run("wordlines", c);
     ASSERT_EQ(r.status, 0) << r.err;
     std::string index = r.readfile("index");
     ASSERT_FALSE(index.empty());

@@ -58,23 +58,28 @@ const std::string invalid = "colcut: valid options are ll lr rl rr";
 TEST(Colcut, CommandLine)
 {
     const clicase cases[] = {
-        {"no arguments: the usage line and the help screen", {}, "", {}, {}, usage + help},
-        {"one argument: the usage line and the help screen", {"ll"}, "abc\n", {}, {}, usage + help},
-        {"-v alone is the version request", {"-v"}, "", {}, {}, versionline},
-        {"-V with a column after it", {"-V", "3"}, "", {}, {}, versionline},
-        {"any argument beginning with -v is the version request", {"-version"}, "", {}, {}, versionline},
-        {"-V1 is the version request too", {"-V1"}, "", {}, {}, versionline},
-        {"-? is the help request; with no console the pause does not wait", {"-?"}, "", {}, {}, help},
-        {"anything after -? is not looked at", {"-?x", "3"}, "", {}, {}, help},
-        {"an unknown option word ends the run before any input is read", {"lx", "3"}, "abc\n", {}, {}, "", invalid,
-         255},
-        {"an unknown dash option is no option word either", {"-x", "3"}, "abc\n", {}, {}, "", invalid, 255},
-        {"a longer word beginning with ll is not ll", {"lll", "3"}, "abc\n", {}, {}, "", invalid, 255},
-        {"the only argument being -x still gets the usage line", {"-x"}, "", {}, {}, usage + help},
-        {"upper case option word", {"LL", "3"}, "abcdef\n", {}, {}, "abc\n"},
-        {"mixed case option word", {"Rr", "3"}, "abcdef\n", {}, {}, "def\n"},
-        {"arguments after the column number are ignored", {"ll", "2", "-v", "more"}, "abcdef\n", {}, {}, "ab\n"},
-        {"an empty first argument is no option word", {"", "3"}, "abc\n", {}, {}, "", invalid, 255},
+        {.name = "no arguments: the usage line and the help screen", .out = usage + help},
+        {.name = "one argument: the usage line and the help screen", .args = {"ll"}, .in = "abc\n",
+         .out = usage + help},
+        {.name = "-v alone is the version request", .args = {"-v"}, .out = versionline},
+        {.name = "-V with a column after it", .args = {"-V", "3"}, .out = versionline},
+        {.name = "any argument beginning with -v is the version request", .args = {"-version"}, .out = versionline},
+        {.name = "-V1 is the version request too", .args = {"-V1"}, .out = versionline},
+        {.name = "-? is the help request; with no console the pause does not wait", .args = {"-?"}, .out = help},
+        {.name = "anything after -? is not looked at", .args = {"-?x", "3"}, .out = help},
+        {.name = "an unknown option word ends the run before any input is read", .args = {"lx", "3"}, .in = "abc\n",
+         .err = invalid, .status = 255},
+        {.name = "an unknown dash option is no option word either", .args = {"-x", "3"}, .in = "abc\n", .err = invalid,
+         .status = 255},
+        {.name = "a longer word beginning with ll is not ll", .args = {"lll", "3"}, .in = "abc\n", .err = invalid,
+         .status = 255},
+        {.name = "the only argument being -x still gets the usage line", .args = {"-x"}, .out = usage + help},
+        {.name = "upper case option word", .args = {"LL", "3"}, .in = "abcdef\n", .out = "abc\n"},
+        {.name = "mixed case option word", .args = {"Rr", "3"}, .in = "abcdef\n", .out = "def\n"},
+        {.name = "arguments after the column number are ignored", .args = {"ll", "2", "-v", "more"}, .in = "abcdef\n",
+         .out = "ab\n"},
+        {.name = "an empty first argument is no option word", .args = {"", "3"}, .in = "abc\n", .err = invalid,
+         .status = 255},
     };
     for (const auto &c : cases)
         check("colcut", c);
@@ -91,7 +96,7 @@ void checkmodes(const row &r, const std::string &what)
     const std::pair<const char *, std::string row::*> modes[] = {
         {"ll", &row::ll}, {"lr", &row::lr}, {"rl", &row::rl}, {"rr", &row::rr}};
     for (const auto &[mode, want] : modes)
-        check("colcut", {std::string(mode) + " " + what, {mode, r.col}, r.input, {}, {}, r.*want});
+        check("colcut", {.name = std::string(mode) + " " + what, .args = {mode, r.col}, .in = r.input, .out = r.*want});
 }
 
 TEST(Colcut, SplittingRule)
@@ -136,6 +141,14 @@ TEST(Colcut, ColumnNumbersBeyondAnyRange)
     };
     for (const row &r : rows)
         checkmodes(r, r.col);
+    // Whatever its size, a column number beyond the lines' length keeps the whole line (ll, rr)
+    // or none of it (lr, rl); one of 0 or less, or no number at all, the other way round.
+    for (const char *col : {"200", "32767", "32768", "65536", "2147483647", "2147483648", "4294967296",
+                            "9223372036854775808", "+99999999999999999999", "  1000000"})
+        checkmodes({"abc\n", col, "abc\n", "\n", "\n", "abc\n"}, col);
+    for (const char *col : {"-1", "-32768", "-65536", "-2147483648", "-2147483649", "-9223372036854775809", "", " ",
+                            "-", "+", "0x10"})
+        checkmodes({"abc\n", col, "\n", "abc\n", "abc\n", "\n"}, std::string("'") + col + "'");
 }
 
 // A line of n characters that differ from their neighbours, so that a piece cut at the wrong
@@ -171,10 +184,15 @@ TEST(Colcut, LongLinesStayWhole)
 {
     // A line far beyond 134 characters gives one output line, cut at the right place.
     std::string line = pattern(1000);
-    check("colcut", {"ll 500 on a line of 1000", {"ll", "500"}, line + "\nab\n", {}, {}, line.substr(0, 500) + "\nab\n"});
-    check("colcut", {"lr 134 on a line of 1000", {"lr", "134"}, line + "\n", {}, {}, line.substr(134) + "\n"});
-    check("colcut", {"rl 1 on a line of 1000", {"rl", "1"}, line + "\n", {}, {}, line.substr(0, 999) + "\n"});
-    check("colcut", {"rr 200 on a line of 1000", {"rr", "200"}, line + "\n", {}, {}, line.substr(800) + "\n"});
+    const clicase cases[] = {
+        {.name = "ll 500 on a line of 1000", .args = {"ll", "500"}, .in = line + "\nab\n",
+         .out = line.substr(0, 500) + "\nab\n"},
+        {.name = "lr 134 on a line of 1000", .args = {"lr", "134"}, .in = line + "\n", .out = line.substr(134) + "\n"},
+        {.name = "rl 1 on a line of 1000", .args = {"rl", "1"}, .in = line + "\n", .out = line.substr(0, 999) + "\n"},
+        {.name = "rr 200 on a line of 1000", .args = {"rr", "200"}, .in = line + "\n", .out = line.substr(800) + "\n"},
+    };
+    for (const auto &c : cases)
+        check("colcut", c);
 
     // Lines longer than the reader's block, and lines that straddle a block boundary, with
     // column numbers that fall before, inside and beyond the part in each block.
@@ -189,30 +207,32 @@ TEST(Colcut, LongLinesStayWhole)
             std::string want;
             for (const std::string &l : lines)
                 want += piece(mode, col, l) + "\n";
-            check("colcut", {std::string(mode) + " " + std::to_string(col) + " on lines across blocks",
-                             {mode, std::to_string(col)}, in, {}, {}, want});
+            check("colcut", {.name = std::string(mode) + " " + std::to_string(col) + " on lines across blocks",
+                             .args = {mode, std::to_string(col)}, .in = in, .out = want});
         }
 }
 
 TEST(Colcut, LongLastLineWithoutLineEnd)
 {
     std::string line = pattern(400000, 1);
-    check("colcut", {"rr 10 on a long unended line", {"rr", "10"}, line, {}, {}, line.substr(399990) + "\n"});
-    check("colcut", {"rl 10 on a long unended line", {"rl", "10"}, line, {}, {}, line.substr(0, 399990) + "\n"});
-    check("colcut", {"ll 300000 on a long unended line", {"ll", "300000"}, line, {}, {}, line.substr(0, 300000) + "\n"});
-    check("colcut", {"lr 300000 on a long unended line", {"lr", "300000"}, line, {}, {}, line.substr(300000) + "\n"});
-}
-
-TEST(Colcut, WriteErrorIsAFailure)
-{
-    clicase c{"output to a full disk", {"ll", "3"}, "abcdef\n", {}, {}, "", "colcut: write error", 255};
-    c.stdoutto = "/dev/full";
-    check("colcut", c);
+    const clicase cases[] = {
+        {.name = "rr 10 on a long unended line", .args = {"rr", "10"}, .in = line, .out = line.substr(399990) + "\n"},
+        {.name = "rl 10 on a long unended line", .args = {"rl", "10"}, .in = line,
+         .out = line.substr(0, 399990) + "\n"},
+        {.name = "ll 300000 on a long unended line", .args = {"ll", "300000"}, .in = line,
+         .out = line.substr(0, 300000) + "\n"},
+        {.name = "lr 300000 on a long unended line", .args = {"lr", "300000"}, .in = line,
+         .out = line.substr(300000) + "\n"},
+        {.name = "ll beyond 32 bits on a long unended line", .args = {"ll", "99999999999"}, .in = line,
+         .out = line + "\n"},
+    };
+    for (const auto &c : cases)
+        check("colcut", c);
 }
 
 TEST(Colcut, HelpPausesForAKeyAtTheConsole)
 {
-    harness::session s("colcut", {"help at a console", {"-?"}}, true);
+    harness::session s("colcut", {.name = "help at a console", .args = {"-?"}}, true);
     ASSERT_TRUE(s.waitfor(1, "--MORE--\n"));
     // The notes stay unwritten until a key is typed.
     EXPECT_FALSE(s.waitfor(1, "notes", 300));
@@ -227,7 +247,7 @@ TEST(Colcut, HelpPausesForAKeyAtTheConsole)
 
 TEST(Colcut, UsageAndHelpPauseForEnter)
 {
-    harness::session s("colcut", {"usage at a console", {"rr"}}, true);
+    harness::session s("colcut", {.name = "usage at a console", .args = {"rr"}}, true);
     ASSERT_TRUE(s.waitfor(1, "--MORE--\n"));
     EXPECT_FALSE(s.waitfor(1, "notes", 300));
     s.type("\r");
@@ -238,12 +258,8 @@ TEST(Colcut, UsageAndHelpPauseForEnter)
 
 TEST(Colcut, HelpIntoAFileStillWaitsAtTheConsole)
 {
-    char dir[] = "/tmp/colcut-help-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    std::string file = std::string(dir) + "/help.txt";
-    clicase c{"help redirected to a file", {"-?"}};
-    c.stdoutto = file;
-    harness::session s("colcut", c, true);
+    harness::session s("colcut", {.name = "help redirected to a file", .args = {"-?"}, .stdoutto = "help.txt"}, true);
+    const std::string file = s.dir() + "/help.txt";
     // The pause writes "--MORE--" into the file, then waits at the console.
     for (int i = 0; i < 500 && harness::readfile(file) != before; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -254,13 +270,11 @@ TEST(Colcut, HelpIntoAFileStillWaitsAtTheConsole)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(harness::differ("the file", help, harness::readfile(file)), "");
-    std::remove(file.c_str());
-    rmdir(dir);
 }
 
 TEST(Colcut, KeyTypedAheadEndsThePauseAtOnce)
 {
-    harness::session s("colcut", {"a key typed before the pause", {"-?"}}, true);
+    harness::session s("colcut", {.name = "a key typed before the pause", .args = {"-?"}}, true);
     s.type("k");
     harness::result r = s.wait(5000);
     EXPECT_FALSE(r.timedout);

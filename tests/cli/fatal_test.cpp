@@ -1,10 +1,17 @@
+// The failures every program meets the same way, one table each.
+//
 // An input that cannot be read to its end is a failure, whichever program reads it: the run
 // ends with "<program>: read error" on the error stream and status 255, never with status 0
 // as if the input had simply been short. A directory as standard input fails on its first
 // read; /proc/self/mem fails on its first read as a named file.
+//
+// An output that cannot be written is a failure too: "<program>: write error" and status 255.
 #include "harness.h"
 
 #include <gtest/gtest.h>
+
+using harness::clicase;
+using harness::onfile;
 
 namespace {
 
@@ -13,23 +20,21 @@ struct readcase {
     std::vector<std::string> args;  // after the program; standard input is a directory
 };
 
-TEST(readerror, everyreaderreportsit)
+TEST(ReadError, EveryReaderReportsIt)
 {
     const readcase cases[] = {
         {"wordtree", {}},   {"widest", {}},  {"colcut", {"ll", "3"}}, {"barecode", {}},
         {"lineorder", {}},  {"splice", {}},  {"headnote", {}},        {"headnote", {"-p"}},
     };
     for (const readcase &c : cases) {
-        std::string run = "exec \"$0\" \"$@\" <.";
-        std::vector<std::string> args = {"-c", run, harness::program(c.prog)};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        harness::result r = harness::run("/bin/bash", harness::clicase{.name = c.prog, .args = args});
+        harness::result r =
+            harness::run(c.prog, clicase{.name = c.prog, .args = c.args, .shell = "exec \"$0\" \"$@\" <."});
         EXPECT_EQ(r.status, 255) << c.prog;
         EXPECT_EQ(r.err, c.prog + ": read error") << c.prog;
     }
 }
 
-TEST(readerror, namedfilesthatfailtoread)
+TEST(ReadError, NamedFilesThatFailToRead)
 {
     const readcase cases[] = {
         {"lexease", {"/proc/self/mem"}},
@@ -39,41 +44,68 @@ TEST(readerror, namedfilesthatfailtoread)
     };
     for (const readcase &c : cases) {
         harness::result r = harness::run(
-            c.prog, harness::clicase{.name = c.prog, .args = c.args,
-                                     .env = {{"PERSFILE", harness::sharefile("personal.txt")}}});
+            c.prog, clicase{.name = c.prog, .args = c.args, .env = {{"PERSFILE", harness::sharefile("personal.txt")}}});
         EXPECT_EQ(r.status, 255) << c.prog;
         EXPECT_EQ(r.err, c.prog + ": read error") << c.prog;
     }
 }
 
-}  // namespace
+struct writecase {
+    std::string prog;
+    clicase c; // a good run but for its output, which goes to a full disk
+};
 
-namespace {
+// Every program's output on a full disk: standard output, or concord's index file. (The
+// dialogues' own output files are in their programs' tests, beside their questions.)
+TEST(WriteError, EveryWriterReportsIt)
+{
+    const std::string full = "/dev/full";
+    const writecase cases[] = {
+        {"barecode", {.in = "int x; /* c */\n", .stdoutto = full}},
+        {"colcut", {.args = {"ll", "3"}, .in = "abcdef\n", .stdoutto = full}},
+        {"concord", onfile("in", {.in = harness::record("a", 1)}, {full})},
+        {"glance", onfile("f", {.in = "some bytes", .stdoutto = full})},
+        {"glance", onfile("f", {.args = {"-f"}, .in = "some bytes", .stdoutto = full})},
+        {"headnote", onfile("src", {.args = {"-p"}, .in = "/* a */\n", .stdoutto = full})},
+        {"lexease", onfile("doc", {.in = "some words\n", .files = {{"pers", ""}}, .env = {{"PERSFILE", "pers"}},
+                                   .stdoutto = full})},
+        {"lineorder", {.in = "b\na\n", .stdoutto = full}},
+        {"splice", onfile("main", {.in = "some text\n", .stdoutto = full})},
+        {"starbar", {.args = {"out"}, .in = "1\na\n1\n", .stdoutto = full}},
+        {"widest", {.in = "some line\n", .stdoutto = full}},
+        {"wordlines", {.in = "doc\nout\nn\nn\ndefs\n",
+                       .files = {{"doc", "ab\n"}, {"defs", harness::letterdefinitions()}}, .stdoutto = full}},
+        {"wordtally", onfile("doc", {.in = "some words\n", .stdoutto = full})},
+        {"wordtree", {.in = "some words\n", .stdoutto = full}},
+    };
+    for (const writecase &w : cases) {
+        clicase c = w.c;
+        c.name = "output to a full disk";
+        c.err = w.prog + ": write error";
+        c.status = 255;
+        harness::check(w.prog, c);
+    }
+}
 
 // A line larger than the memory the program may have: a program that must hold a whole line
 // (lineorder, to sort it) ends with "<program>: out of memory" and status 255 instead of
 // aborting. (Not in a build with the sanitizers, whose shadow memory needs more address space
 // than the limit leaves.)
-TEST(outofmemory, endstherunlikeanyfatalerror)
+TEST(OutOfMemory, EndsTheRunLikeAnyFatalError)
 {
 #ifdef KITBAG_SANITIZED
     GTEST_SKIP() << "address-space limits do not apply under the sanitizers";
 #endif
     for (const std::string prog : {"lineorder"}) {
-        std::string run = "ulimit -v 65536; head -c 200000000 /dev/zero | \"$0\"";
-        harness::result r = harness::run(
-            "/bin/bash", harness::clicase{.name = prog, .args = {"-c", run, harness::program(prog)}});
+        harness::result r =
+            harness::run(prog, clicase{.name = prog, .shell = "ulimit -v 65536; head -c 200000000 /dev/zero | \"$0\""});
         EXPECT_EQ(r.status, 255) << prog;
         EXPECT_EQ(r.err, prog + ": out of memory") << prog;
     }
 }
 
-}  // namespace
-
-namespace {
-
 // The stream filters copy an endless line through memory of their own size, not the line's.
-TEST(outofmemory, streamfiltersneednomemoryforalongline)
+TEST(OutOfMemory, StreamFiltersNeedNoMemoryForALongLine)
 {
 #ifdef KITBAG_SANITIZED
     GTEST_SKIP() << "address-space limits do not apply under the sanitizers";
@@ -83,11 +115,10 @@ TEST(outofmemory, streamfiltersneednomemoryforalongline)
     for (const auto &filter : filters) {
         // 200 MB of NUL bytes without a line end; for headnote, a line that opens a block.
         bool block = filter[0] == "headnote";
-        std::string run = std::string("set -o pipefail; ulimit -v 65536; { printf '") + (block ? "/*" : "") +
-                          "'; head -c 200000000 /dev/zero; } | \"$0\" \"$@\" | wc -c";
-        std::vector<std::string> args = {"-c", run, harness::program(filter[0])};
-        args.insert(args.end(), filter.begin() + 1, filter.end());
-        harness::result r = harness::run("/bin/bash", harness::clicase{.name = filter[0], .args = args}, 60000);
+        std::string line = std::string("set -o pipefail; ulimit -v 65536; { printf '") + (block ? "/*" : "") +
+                           "'; head -c 200000000 /dev/zero; } | \"$0\" \"$@\" | wc -c";
+        harness::result r = harness::run(
+            filter[0], clicase{.name = filter[0], .args = {filter.begin() + 1, filter.end()}, .shell = line}, 60000);
         EXPECT_EQ(r.status, 0) << filter[0] << ": " << r.err;
         // colcut ends the line it writes with a line end.
         std::string want = filter[0] == "colcut" ? (filter[1] == "ll" ? "41\n" : "11\n")

@@ -16,6 +16,7 @@
 using harness::check;
 using harness::clicase;
 using harness::differ;
+using harness::onfile;
 using harness::session;
 
 namespace {
@@ -80,32 +81,21 @@ std::string letterlines(int from, int to)
     return s;
 }
 
-clicase onfile(std::string name, std::vector<std::string> args, std::string data, std::string out,
-               std::string err = "", int status = 0)
-{
-    clicase c;
-    c.name = std::move(name);
-    c.args = std::move(args);
-    c.files = {{"f", std::move(data)}};
-    c.out = std::move(out);
-    c.err = std::move(err);
-    c.status = status;
-    return c;
-}
-
 TEST(Glance, CommandLine)
 {
     const clicase cases[] = {
-        {"no argument gives the help screen; without a console its pause does not wait", {}, "", {}, {}, help},
-        {"-? gives the help screen", {"-?"}, "", {}, {}, help},
-        {"-w? reaches the ? and gives the help screen", {"-w?"}, "", {}, {}, help},
-        {"-?v gives the help screen, not the version", {"-?v"}, "", {}, {}, help},
-        {"-v gives the version even when the file does not exist", {"-v", "nofile"}, "", {}, {}, versionline},
-        {"-V in a group after other options", {"-xfV", "nofile"}, "", {}, {}, versionline},
-        {"a missing file", {"nofile"}, "", {}, {}, "", cantopen, 255},
-        {"-w alone is taken as the file name", {"-w"}, "", {}, {}, "", cantopen, 255},
-        {"a directory cannot be dumped", {"."}, "", {}, {}, "", cantopen, 255},
-        {"a failed read ends the dump with a message", {"/proc/self/mem"}, "", {}, {}, "", "glance: read error", 255},
+        {.name = "no argument gives the help screen; without a console its pause does not wait", .out = help},
+        {.name = "-? gives the help screen", .args = {"-?"}, .out = help},
+        {.name = "-w? reaches the ? and gives the help screen", .args = {"-w?"}, .out = help},
+        {.name = "-?v gives the help screen, not the version", .args = {"-?v"}, .out = help},
+        {.name = "-v gives the version even when the file does not exist", .args = {"-v", "nofile"},
+         .out = versionline},
+        {.name = "-V in a group after other options", .args = {"-xfV", "nofile"}, .out = versionline},
+        {.name = "a missing file", .args = {"nofile"}, .err = cantopen, .status = 255},
+        {.name = "-w alone is taken as the file name", .args = {"-w"}, .err = cantopen, .status = 255},
+        {.name = "a directory cannot be dumped", .args = {"."}, .err = cantopen, .status = 255},
+        {.name = "a failed read ends the dump with a message", .args = {"/proc/self/mem"}, .err = "glance: read error",
+         .status = 255},
     };
     for (const auto &c : cases)
         check("glance", c);
@@ -115,32 +105,44 @@ TEST(Glance, OptionGroupsChooseTheReplacement)
 {
     const std::string six = "ab\r\ncd";
     const clicase cases[] = {
-        onfile("filter mode: mapped characters only, no line end", {"-f", "f"}, six, "ab  cd"),
-        onfile("-F is -f", {"-F", "f"}, six, "ab  cd"),
-        onfile("a full stop as the replacement", {"-.", "-f", "f"}, six, "ab..cd"),
-        onfile("-x keeps its lower case", {"-fx", "f"}, six, "abxxcd"),
-        onfile("-X keeps its upper case", {"-fX", "f"}, six, "abXXcd"),
-        onfile("the later replacement wins, within a group and across groups", {"-f!#", "-@", "f"}, six, "ab@@cd"),
-        onfile("a group that is only - changes nothing", {"-f-", "-", "f"}, six, "ab--cd"),
-        onfile("arguments after the file name are ignored", {"f", "-f"}, six, shown(0, "ab  cd")),
+        onfile("f", {.name = "filter mode: mapped characters only, no line end", .args = {"-f"}, .in = six,
+                     .out = "ab  cd"}),
+        onfile("f", {.name = "-F is -f", .args = {"-F"}, .in = six, .out = "ab  cd"}),
+        onfile("f", {.name = "a full stop as the replacement", .args = {"-.", "-f"}, .in = six, .out = "ab..cd"}),
+        onfile("f", {.name = "-x keeps its lower case", .args = {"-fx"}, .in = six, .out = "abxxcd"}),
+        onfile("f", {.name = "-X keeps its upper case", .args = {"-fX"}, .in = six, .out = "abXXcd"}),
+        onfile("f", {.name = "the later replacement wins, within a group and across groups", .args = {"-f!#", "-@"},
+                     .in = six, .out = "ab@@cd"}),
+        onfile("f", {.name = "a group that is only - changes nothing", .args = {"-f-", "-"}, .in = six,
+                     .out = "ab--cd"}),
+        onfile("f", {.name = "arguments after the file name are ignored", .in = six, .out = shown(0, "ab  cd")},
+               {"-f"}),
+        onfile("-file", {.name = "every argument an option group: the last is also the file name", .in = "a\tb",
+                         .out = "aeb"}),
     };
     for (const auto &c : cases)
         check("glance", c);
-
-    clicase last = onfile("every argument an option group: the last is also the file name", {"-file"}, "a\tb",
-                          "aeb");
-    last.files = {{"-file", "a\tb"}};
-    check("glance", last);
 }
 
 TEST(Glance, Mapping)
 {
     const std::string bytes = std::string("A\xC1\x7F\xFF\x80\xA0~ \x1F\x9F", 10) + std::string("\0\t", 2);
+    // Every byte value, over more than a read block: filter mode copies the bytes 32 to 126
+    // and replaces every other one, a Ctrl-Z, a NUL, a carriage return and a line end too.
+    std::string all, mapped;
+    for (int i = 0; i < 1100; ++i)
+        for (int b = 0; b < 256; ++b) {
+            all.push_back(static_cast<char>(b));
+            mapped.push_back(b >= 32 && b < 127 ? static_cast<char>(b) : ' ');
+        }
     const clicase cases[] = {
-        onfile("without -w only 32 to 126 show", {"-f.", "f"}, bytes, "A.....~ ...."),
-        onfile("with -w the eighth bit is cleared first; 127 and 255 stay replaced", {"-fw.", "f"}, bytes,
-               "AA... ~ ...."),
-        onfile("-w in the display lines too", {"-w", "f"}, "\xC1\xE2\xA3", shown(0, "Ab#")),
+        onfile("f", {.name = "without -w only 32 to 126 show", .args = {"-f."}, .in = bytes, .out = "A.....~ ...."}),
+        onfile("f", {.name = "with -w the eighth bit is cleared first; 127 and 255 stay replaced", .args = {"-fw."},
+                     .in = bytes, .out = "AA... ~ ...."}),
+        onfile("f", {.name = "-w in the display lines too", .args = {"-w"}, .in = "\xC1\xE2\xA3",
+                     .out = shown(0, "Ab#")}),
+        onfile("f", {.name = "filter mode reads every byte as a byte, across read blocks", .args = {"-f"}, .in = all,
+                     .out = mapped}),
     };
     for (const auto &c : cases)
         check("glance", c);
@@ -149,13 +151,14 @@ TEST(Glance, Mapping)
 TEST(Glance, DisplayLines)
 {
     const clicase cases[] = {
-        onfile("an empty file shows nothing", {"f"}, "", ""),
-        onfile("an empty file in filter mode shows nothing", {"-f", "f"}, "", ""),
-        onfile("41 bytes: a full line and a line of one", {"f"}, std::string(40, 'q') + "z",
-               shown(0, std::string(40, 'q')) + "0028: z\n"),
-        onfile("line ends inside the file are cut like any byte", {"f"}, "one\ntwo\r\n",
-               "0000: one two  \n"),
-        onfile("without a console there is no pause: 50 lines in one run", {"f"}, letters(50), letterlines(0, 50)),
+        onfile("f", {.name = "an empty file shows nothing"}),
+        onfile("f", {.name = "an empty file in filter mode shows nothing", .args = {"-f"}}),
+        onfile("f", {.name = "41 bytes: a full line and a line of one", .in = std::string(40, 'q') + "z",
+                     .out = shown(0, std::string(40, 'q')) + "0028: z\n"}),
+        onfile("f", {.name = "line ends inside the file are cut like any byte", .in = "one\ntwo\r\n",
+                     .out = "0000: one two  \n"}),
+        onfile("f", {.name = "without a console there is no pause: 50 lines in one run", .in = letters(50),
+                     .out = letterlines(0, 50)}),
     };
     for (const auto &c : cases)
         check("glance", c);
@@ -165,7 +168,7 @@ TEST(Glance, AddressesGoOnBeyond64K)
 {
     // 65,600 bytes: lines at 0000 to FFC8, then FFF0, then 10018; the address never wraps.
     std::string data(65600, 'k');
-    clicase c = onfile("the address after FFF0 is 10018", {"f"}, data, "");
+    clicase c = onfile("f", {.name = "the address after FFF0 is 10018", .in = data});
     harness::result r = harness::run("glance", c);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
@@ -174,16 +177,6 @@ TEST(Glance, AddressesGoOnBeyond64K)
     EXPECT_EQ(r.out.substr(0, 47), "0000: " + line + "\n");
     EXPECT_EQ(r.out.substr(1637 * 47, 47), "FFC8: " + line + "\n");
     EXPECT_EQ(r.out.substr(1638 * 47), "FFF0: " + line + "\n10018: " + line + "\n");
-}
-
-TEST(Glance, WriteErrorIsAFailure)
-{
-    clicase c = onfile("output to a full disk", {"f"}, "some bytes", "", "glance: write error", 255);
-    c.stdoutto = "/dev/full";
-    check("glance", c);
-    c = onfile("filter output to a full disk", {"-f", "f"}, "some bytes", "", "glance: write error", 255);
-    c.stdoutto = "/dev/full";
-    check("glance", c);
 }
 
 // A run of glance at a console: the pseudo-terminal is its controlling terminal, its standard
@@ -203,7 +196,7 @@ struct consolerun {
 
 TEST(GlanceConsole, EnterAtTheEndOfAFullScreenEndsTheRun)
 {
-    consolerun run(onfile("920 bytes", {"f"}, letters(23), ""));
+    consolerun run(onfile("f", {.name = "920 bytes", .in = letters(23)}));
     ASSERT_TRUE(run.prompts(1));
     EXPECT_EQ(differ("screen", letterlines(0, 23), run.s.out()), "");
     run.s.type("\r");
@@ -227,7 +220,7 @@ TEST(GlanceConsole, EnterGoesOnAndOtherKeysQuit)
     for (const keycase &k : keys) {
         SCOPED_TRACE(k.name);
         // 60 lines: two full screens and 14 lines more.
-        consolerun run(onfile(k.name, {"f"}, letters(60), ""));
+        consolerun run(onfile("f", {.name = k.name, .in = letters(60)}));
         ASSERT_TRUE(run.prompts(1));
         // The run waits at the pause: nothing more comes meanwhile.
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -248,7 +241,7 @@ TEST(GlanceConsole, EnterGoesOnAndOtherKeysQuit)
 // Enter becomes once the terminal has translated it.
 TEST(GlanceConsole, EnterEveryTimeShowsTheWholeFile)
 {
-    consolerun run(onfile("60 lines and a short one", {"f"}, letters(60) + "end", ""));
+    consolerun run(onfile("f", {.name = "60 lines and a short one", .in = letters(60) + "end"}));
     ASSERT_TRUE(run.prompts(1));
     run.s.type("\x8d");
     ASSERT_TRUE(run.prompts(2));
@@ -261,8 +254,7 @@ TEST(GlanceConsole, EnterEveryTimeShowsTheWholeFile)
 
 TEST(GlanceConsole, PausesAlsoWithOutputRedirected)
 {
-    clicase c = onfile("standard output to a file", {"f"}, letters(30), "");
-    c.stdoutto = "/dev/null";
+    clicase c = onfile("f", {.name = "standard output to a file", .in = letters(30), .stdoutto = "/dev/null"});
     consolerun run(c);
     ASSERT_TRUE(run.prompts(1));
     run.s.type("x");
@@ -273,7 +265,7 @@ TEST(GlanceConsole, PausesAlsoWithOutputRedirected)
 
 TEST(GlanceConsole, FilterModeNeverPauses)
 {
-    consolerun run(onfile("filter mode", {"-f", "f"}, letters(60), ""));
+    consolerun run(onfile("f", {.name = "filter mode", .args = {"-f"}, .in = letters(60)}));
     harness::result r = run.s.wait();
     EXPECT_FALSE(r.timedout);
     EXPECT_EQ(r.status, 0);
@@ -287,16 +279,8 @@ class GlanceTypeAhead : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char templ[] = "/tmp/kitbag-glance-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir = templ;
-        fifo = dir + "/pipe";
+        fifo = harness::workdir() + "/pipe";
         ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    }
-    void TearDown() override
-    {
-        unlink(fifo.c_str());
-        rmdir(dir.c_str());
     }
     // Writes data into the pipe once glance has opened it for reading.
     void feed(const std::string &data)
@@ -316,9 +300,7 @@ protected:
     // display lines: the keys are certainly typed before the first pause.
     harness::result typeahead(const char *keys)
     {
-        clicase c;
-        c.args = {fifo};
-        session s("glance", c, true);
+        session s("glance", {.name = "keys typed before the file opens", .args = {fifo}}, true);
         // By now the run has its terminal and waits to open the pipe.
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         s.type(keys);
@@ -327,7 +309,7 @@ protected:
         return s.wait(10000);
     }
 
-    std::string dir, fifo;
+    std::string fifo;
 };
 
 TEST_F(GlanceTypeAhead, AKeyTypedAheadEndsThePauseAtOnce)
@@ -360,9 +342,7 @@ TEST(GlanceConsole, HelpWaitsForAKeyAtItsPause)
     };
     for (const keycase &k : keys) {
         SCOPED_TRACE(k.name);
-        clicase c;
-        c.args = {"-?"};
-        session s("glance", c, true);
+        session s("glance", {.name = "help at a console", .args = {"-?"}}, true);
         ASSERT_TRUE(s.waitfor(1, "--MORE--\n"));
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         EXPECT_EQ(differ("before the key", helpbefore, s.out()), "");

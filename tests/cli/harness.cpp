@@ -41,16 +41,6 @@ std::vector<std::string> &workdirs()
     return dirs;
 }
 
-std::string makeworkdir()
-{
-    const char *tmp = std::getenv("TMPDIR");
-    std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/kitbag-test-XXXXXX";
-    if (!mkdtemp(templ.data()))
-        throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
-    workdirs().push_back(templ);
-    return templ;
-}
-
 void nonblock(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
 long long now()
@@ -83,6 +73,16 @@ std::string show(std::string_view s)
 
 }  // namespace
 
+std::string workdir()
+{
+    const char *tmp = std::getenv("TMPDIR");
+    std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/kitbag-test-XXXXXX";
+    if (!mkdtemp(templ.data()))
+        throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
+    workdirs().push_back(templ);
+    return templ;
+}
+
 std::string program(const std::string &name) { return std::string(KITBAG_BIN) + "/" + name; }
 std::string sharefile(const std::string &name) { return std::string(KITBAG_SHARE) + "/" + name; }
 
@@ -95,14 +95,46 @@ void writefile(const std::string &path, std::string_view data)
     f.write(data.data(), static_cast<std::streamsize>(data.size()));
 }
 
+const std::string missing = "<no such file>";
+
 std::string readfile(const std::string &path)
 {
     std::ifstream f(path, std::ios::binary);
     if (!f)
-        return "<no such file>";
+        return missing;
     std::ostringstream s;
     s << f.rdbuf();
     return s.str();
+}
+
+clicase onfile(const std::string &file, clicase c, const std::vector<std::string> &after)
+{
+    c.files[file] = std::move(c.in);
+    c.in.clear();
+    c.args.push_back(file);
+    c.args.insert(c.args.end(), after.begin(), after.end());
+    return c;
+}
+
+std::string record(std::string_view word, long long line)
+{
+    char number[32];
+    std::snprintf(number, sizeof number, " %10lld\n", line);
+    return std::string(word) + number;
+}
+
+std::string definitions(std::string_view records)
+{
+    return "code begin legal char\n--\n--\n" + std::string(records);
+}
+
+std::string letterdefinitions()
+{
+    std::string records;
+    for (int c = 'A'; c <= 'z'; ++c)
+        if (c <= 'Z' || c >= 'a')
+            records += std::to_string(c) + " 1 1 " + static_cast<char>(c) + "\n";
+    return definitions(records);
 }
 
 std::string result::readfile(const std::string &name) const { return harness::readfile(dir + "/" + name); }
@@ -124,7 +156,7 @@ std::string differ(std::string_view what, std::string_view want, std::string_vie
 
 session::session(const std::string &prog, const clicase &c, bool console) : input_(c.in)
 {
-    dir_ = makeworkdir();
+    dir_ = workdir();
     for (const auto &[name, data] : c.files)
         writefile(dir_ + "/" + name, data);
 
@@ -145,14 +177,30 @@ session::session(const std::string &prog, const clicase &c, bool console) : inpu
     if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC))
         throw std::runtime_error("pipe");
 
-    std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin", "LC_ALL=C", "HOME=" + dir_};
+    // A minimal environment, then the sanitizers' settings, then the case's own, which may
+    // replace any of them. A shell line finds the built programs first on PATH.
+    std::map<std::string, std::string> vars = {
+        {"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"LC_ALL", "C"}, {"HOME", dir_}};
+    if (!c.shell.empty())
+        vars["PATH"] = std::string(KITBAG_BIN) + ":" + vars["PATH"];
     for (char **e = environ; *e; ++e)
-        if (!std::strncmp(*e, "ASAN_", 5) || !std::strncmp(*e, "UBSAN_", 6) || !std::strncmp(*e, "LSAN_", 5))
-            env.emplace_back(*e);
+        if (!std::strncmp(*e, "ASAN_", 5) || !std::strncmp(*e, "UBSAN_", 6) || !std::strncmp(*e, "LSAN_", 5)) {
+            std::string_view v(*e);
+            std::size_t eq = v.find('=');
+            vars[std::string(v.substr(0, eq))] = eq == v.npos ? "" : std::string(v.substr(eq + 1));
+        }
     for (const auto &[k, v] : c.env)
+        vars[k] = v;
+    std::vector<std::string> env;
+    for (const auto &[k, v] : vars)
         env.push_back(k + "=" + v);
-    std::string path = prog.find('/') == std::string::npos ? program(prog) : prog;
-    std::vector<std::string> args = {path};
+    std::string target = prog.find('/') == std::string::npos ? harness::program(prog) : prog;
+    std::vector<std::string> args = {target};
+    std::string path = target;
+    if (!c.shell.empty()) {
+        path = "/bin/bash";
+        args = {path, "-c", c.shell, target};
+    }
     args.insert(args.end(), c.args.begin(), c.args.end());
     std::vector<char *> argv, envp;
     for (auto &a : args)
@@ -175,6 +223,8 @@ session::session(const std::string &prog, const clicase &c, bool console) : inpu
             // descriptor of the terminal open, the master side reads as hung up, the session
             // closes it, and the program gets SIGHUP between two opens of /dev/tty.
         }
+        if (chdir(dir_.c_str()) != 0)
+            _exit(126);
         dup2(in[0], 0);
         dup2(out[1], 1);
         if (!stdoutto.empty()) {
@@ -185,8 +235,6 @@ session::session(const std::string &prog, const clicase &c, bool console) : inpu
             close(o);
         }
         dup2(err[1], 2);
-        if (chdir(dir_.c_str()) != 0)
-            _exit(126);
         signal(SIGPIPE, SIG_DFL);
         execve(path.c_str(), argv.data(), envp.data());
         _exit(127);

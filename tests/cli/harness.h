@@ -16,19 +16,29 @@
 
 namespace harness {
 
+// A case, written with designated initialisers; a field left out keeps its default.
 struct clicase {
-    std::string name;                             // the behaviour the case shows
-    std::vector<std::string> args;                // after the program name
-    std::string in;                               // standard input
-    std::map<std::string, std::string> files;     // written into the working directory first
-    std::map<std::string, std::string> env;       // added to a minimal environment
-    std::string out;                              // expected standard output
-    std::string err;                              // expected error stream
-    int status = 0;                               // expected exit status
-    std::map<std::string, std::string> outfiles;  // expected files afterwards
-    std::string stdoutto;                         // when set, standard output goes to this file
-                                                  // (such as /dev/full) instead of a pipe
+    std::string name{};                             // the behaviour the case shows
+    std::vector<std::string> args{};                // after the program name
+    std::string shell{};                            // when set, the run is this bash line instead,
+                                                    // with $0 the program, "$@" the arguments
+                                                    // and every built program on PATH
+    std::string in{};                               // standard input
+    std::map<std::string, std::string> files{};     // written into the working directory first
+    std::map<std::string, std::string> env{};       // added to a minimal environment
+    std::string out{};                              // expected standard output
+    std::string err{};                              // expected error stream
+    int status = 0;                                 // expected exit status
+    std::map<std::string, std::string> outfiles{};  // expected files afterwards
+    std::string stdoutto{};                         // when set, standard output goes to this file
+                                                    // (such as /dev/full; a relative name is in
+                                                    // the working directory) instead of a pipe
 };
+
+// A case whose input is a named file instead of standard input: c.in is written into the file,
+// whose name follows the case's arguments, and the arguments after it (such as the name of an
+// output file) come last.
+clicase onfile(const std::string &file, clicase c, const std::vector<std::string> &after = {});
 
 struct result {
     std::string out, err;
@@ -59,6 +69,8 @@ public:
     // What the program wrote so far.
     const std::string &out() const { return out_; }
     const std::string &err() const { return err_; }
+    // The working directory of the run.
+    const std::string &dir() const { return dir_; }
     // Waits for the end of the program (killing it after ms) and collects the result.
     result wait(int ms = 20000);
 
@@ -83,9 +95,24 @@ void check(const std::string &prog, const clicase &c);
 // Compares two byte strings; on a difference the message shows where, with context.
 std::string differ(std::string_view what, std::string_view want, std::string_view got);
 
-// Writes a file (creating directories) and reads one whole.
+// Writes a file (creating directories) and reads one whole; a file that is not there reads
+// as missing.
 void writefile(const std::string &path, std::string_view data);
 std::string readfile(const std::string &path);
+extern const std::string missing;
+
+// A new empty directory under TMPDIR (or /tmp), removed when the tests end.
+std::string workdir();
+
+// A word-and-line record as wordlines writes it and concord reads it: the word, then the line
+// number right-aligned in ten columns after a blank.
+std::string record(std::string_view word, long long line);
+
+// A word-definition file: three comment lines, then the records ("code begin legal char").
+std::string definitions(std::string_view records);
+// The definitions in which the letters A to Z and a to z begin and continue words, and no
+// other character belongs to one.
+std::string letterdefinitions();
 
 }  // namespace harness
 

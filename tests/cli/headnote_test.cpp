@@ -5,6 +5,7 @@
 
 using harness::check;
 using harness::clicase;
+using harness::onfile;
 
 namespace {
 
@@ -58,70 +59,73 @@ const std::string programmer =
     " */\n"
     "/* main: the program */\n";
 
-clicase onsrc(std::string name, std::vector<std::string> args, std::string src, std::string out)
-{
-    clicase c;
-    c.name = std::move(name);
-    c.args = std::move(args);
-    c.args.push_back("src");
-    c.files = {{"src", std::move(src)}};
-    c.out = std::move(out);
-    return c;
-}
-
 TEST(Headnote, CommandLine)
 {
     const clicase cases[] = {
-        {"-v gives the version line", {"-v"}, "", {}, {}, version},
-        {"-V gives the version line", {"-V"}, "", {}, {}, version},
-        {"-? gives the help screen", {"-?"}, "", {}, {}, help},
-        {"-x is an invalid option", {"-x"}, "", {}, {}, invalid},
-        {"-px: p is taken, then x is invalid", {"-px"}, "", {}, {}, invalid},
-        {"-pv: the version as v is reached", {"-pv"}, "", {}, {}, version},
-        {"-vx: the version before x is reached", {"-vx"}, "", {}, {}, version},
-        {"-xv: the invalid option before v is reached", {"-xv"}, "", {}, {}, invalid},
-        {"a later group is handled too", {"-p", "-?"}, "", {}, {}, help},
-        {"an option after the file name is ignored", {"src", "-x"}, "", {{"src", "/* a */\n"}}, {}, "/* a */\n"},
-        {"a missing file", {"nofile"}, "", {}, {}, "", "headnote: can't open file", 255},
-        {"a missing file after -p", {"-p", "nofile"}, "", {}, {}, "", "headnote: can't open file", 255},
-        {"a directory cannot be read", {"d"}, "", {{"d/x", ""}}, {}, "", "headnote: can't open file", 255},
-        {"no argument reads standard input in the default mode", {}, source, {}, {}, manual},
-        {"-p alone reads standard input", {"-p"}, source, {}, {}, programmer},
-        {"- alone is an empty option group", {"-", "src"}, "", {{"src", source}}, {}, manual},
+        {.name = "-v gives the version line", .args = {"-v"}, .out = version},
+        {.name = "-V gives the version line", .args = {"-V"}, .out = version},
+        {.name = "-? gives the help screen", .args = {"-?"}, .out = help},
+        {.name = "-x is an invalid option", .args = {"-x"}, .out = invalid},
+        {.name = "-px: p is taken, then x is invalid", .args = {"-px"}, .out = invalid},
+        {.name = "-pv: the version as v is reached", .args = {"-pv"}, .out = version},
+        {.name = "-vx: the version before x is reached", .args = {"-vx"}, .out = version},
+        {.name = "-xv: the invalid option before v is reached", .args = {"-xv"}, .out = invalid},
+        {.name = "a later group is handled too", .args = {"-p", "-?"}, .out = help},
+        {.name = "an option after the file name is ignored", .args = {"src", "-x"}, .files = {{"src", "/* a */\n"}},
+         .out = "/* a */\n"},
+        {.name = "a missing file", .args = {"nofile"}, .err = "headnote: can't open file", .status = 255},
+        {.name = "a missing file after -p", .args = {"-p", "nofile"}, .err = "headnote: can't open file",
+         .status = 255},
+        {.name = "a directory cannot be read", .args = {"d"}, .files = {{"d/x", ""}},
+         .err = "headnote: can't open file", .status = 255},
+        {.name = "no argument reads standard input in the default mode", .in = source, .out = manual},
+        {.name = "-p alone reads standard input", .args = {"-p"}, .in = source, .out = programmer},
+        {.name = "- alone is an empty option group", .args = {"-", "src"}, .files = {{"src", source}}, .out = manual},
+        onfile("src", {.name = "the default mode on a file", .in = source, .out = manual}),
+        onfile("src", {.name = "-p on a file", .args = {"-p"}, .in = source, .out = programmer}),
+        onfile("src", {.name = "-P is -p", .args = {"-P"}, .in = source, .out = programmer}),
+        onfile("src", {.name = "-p in two groups is still -p", .args = {"-p", "-P"}, .in = source, .out = programmer}),
     };
     for (const auto &c : cases)
         check("headnote", c);
-    check("headnote", onsrc("the default mode on a file", {}, source, manual));
-    check("headnote", onsrc("-p on a file", {"-p"}, source, programmer));
-    check("headnote", onsrc("-P is -p", {"-P"}, source, programmer));
-    check("headnote", onsrc("-p in two groups is still -p", {"-p", "-P"}, source, programmer));
 }
 
 TEST(Headnote, ManualPage)
 {
     const clicase cases[] = {
-        onsrc("the first block, then the run stops", {}, "/*\nline one\nline two\n */\ncode\n/* more */\n",
-              "/*\nline one\nline two\n */\n"),
-        onsrc("the library and compiler tests are case-sensitive", {},
-              "/* tool\nLibrary: kit\nuses libraries\ncompiler used\ncompiler: tc\nCompiler: msc\nmy library\n*/\n",
-              "/* tool\nLibrary: kit\ncompiler used\nCompiler: msc\n*/\n"),
-        onsrc("a one-line comment is the whole page", {}, "/* tool: does things */\nint x;\n/* more */\n",
-              "/* tool: does things */\n"),
-        onsrc("the opening line itself can be left out", {}, "/* library part\ntext\n*/\n", "text\n*/\n"),
-        onsrc("so can the closing line", {}, "/*\ntext\ncompiler: x */\nafter\n", "/*\ntext\n"),
-        onsrc("text before the block is not written", {}, "#include <a.h>\nint x;\n/* doc\n*/\n", "/* doc\n*/\n"),
-        onsrc("a comment behind code ends the run with no output", {}, "int n; /* count */\n/* doc */\n", ""),
-        onsrc("an indented comment ends the run with no output", {}, "  /* c */\n/* doc */\n", ""),
-        onsrc("an indented opening does not begin the block", {}, "  /* c\n/* doc\n*/\n", "/* doc\n*/\n"),
-        onsrc("a /* later in the block changes nothing", {}, "/* a\n/* b\nc */\nd\n", "/* a\n/* b\nc */\n"),
-        onsrc("a block that is never closed is written to the end", {}, "x\n/* a\nb\n", "/* a\nb\n"),
-        onsrc("the final line without a line end is written without one", {}, "/* a\nb */", "/* a\nb */"),
-        onsrc("input without a block gives nothing", {}, "int main() { return 0; }\n", ""),
-        onsrc("empty input gives nothing", {}, "", ""),
-        onsrc("carriage returns are removed", {}, "/* a\r\n b\r\n */\r\n", "/* a\n b\n */\n"),
-        onsrc("Ctrl-Z ends the input", {}, "/* a\nb\x1A */\n", "/* a\nb"),
-        onsrc("high bytes and NUL bytes are copied", {}, std::string("/* caf\xE9\n\0x\n*/\n", 14),
-              std::string("/* caf\xE9\n\0x\n*/\n", 14)),
+        onfile("src", {.name = "the first block, then the run stops",
+                       .in = "/*\nline one\nline two\n */\ncode\n/* more */\n",
+                       .out = "/*\nline one\nline two\n */\n"}),
+        onfile("src", {.name = "the library and compiler tests are case-sensitive",
+                       .in = "/* tool\nLibrary: kit\nuses libraries\ncompiler used\ncompiler: tc\nCompiler: msc\n"
+                             "my library\n*/\n",
+                       .out = "/* tool\nLibrary: kit\ncompiler used\nCompiler: msc\n*/\n"}),
+        onfile("src", {.name = "a one-line comment is the whole page",
+                       .in = "/* tool: does things */\nint x;\n/* more */\n", .out = "/* tool: does things */\n"}),
+        onfile("src", {.name = "the opening line itself can be left out", .in = "/* library part\ntext\n*/\n",
+                       .out = "text\n*/\n"}),
+        onfile("src", {.name = "so can the closing line", .in = "/*\ntext\ncompiler: x */\nafter\n",
+                       .out = "/*\ntext\n"}),
+        onfile("src", {.name = "text before the block is not written", .in = "#include <a.h>\nint x;\n/* doc\n*/\n",
+                       .out = "/* doc\n*/\n"}),
+        onfile("src", {.name = "a comment behind code ends the run with no output",
+                       .in = "int n; /* count */\n/* doc */\n"}),
+        onfile("src", {.name = "an indented comment ends the run with no output", .in = "  /* c */\n/* doc */\n"}),
+        onfile("src", {.name = "an indented opening does not begin the block", .in = "  /* c\n/* doc\n*/\n",
+                       .out = "/* doc\n*/\n"}),
+        onfile("src", {.name = "a /* later in the block changes nothing", .in = "/* a\n/* b\nc */\nd\n",
+                       .out = "/* a\n/* b\nc */\n"}),
+        onfile("src", {.name = "a block that is never closed is written to the end", .in = "x\n/* a\nb\n",
+                       .out = "/* a\nb\n"}),
+        onfile("src", {.name = "the final line without a line end is written without one", .in = "/* a\nb */",
+                       .out = "/* a\nb */"}),
+        onfile("src", {.name = "input without a block gives nothing", .in = "int main() { return 0; }\n"}),
+        onfile("src", {.name = "empty input gives nothing"}),
+        onfile("src", {.name = "carriage returns are removed", .in = "/* a\r\n b\r\n */\r\n",
+                       .out = "/* a\n b\n */\n"}),
+        onfile("src", {.name = "Ctrl-Z ends the input", .in = "/* a\nb\x1A */\n", .out = "/* a\nb"}),
+        onfile("src", {.name = "high bytes and NUL bytes are copied", .in = std::string("/* caf\xE9\n\0x\n*/\n", 14),
+                       .out = std::string("/* caf\xE9\n\0x\n*/\n", 14)}),
     };
     for (const auto &c : cases)
         check("headnote", c);
@@ -130,17 +134,19 @@ TEST(Headnote, ManualPage)
 TEST(Headnote, ProgrammerDocumentation)
 {
     const clicase cases[] = {
-        onsrc("every block, with the library and compiler lines", {"-p"},
-              "/* t\nlibrary: k\ncompiler: c\n*/\ncode\n/* f */\nmore code\n/* g\n * x\n */\nend\n",
-              "/* t\nlibrary: k\ncompiler: c\n*/\n/* f */\n/* g\n * x\n */\n"),
-        onsrc("indented comments and comments behind code are not written", {"-p"},
-              "x; /* c */\n  /* d */\n\t/* e\n*/\n/* f */\n", "/* f */\n"),
-        onsrc("a */ outside a block changes nothing", {"-p"}, "*/\n/* a\nb\n", "/* a\nb\n"),
-        onsrc("a /* line inside a block keeps it going to its first */", {"-p"}, "/* a\n/* b\nc */\nd */\n",
-              "/* a\n/* b\nc */\n"),
-        onsrc("a block that is never closed is written to the end", {"-p"}, "/* a */\nx\n/* b\nc\nd",
-              "/* a */\n/* b\nc\nd"),
-        onsrc("input without a block gives nothing", {"-p"}, "int x;\nint y; /* y */\n", ""),
+        onfile("src", {.name = "every block, with the library and compiler lines", .args = {"-p"},
+                       .in = "/* t\nlibrary: k\ncompiler: c\n*/\ncode\n/* f */\nmore code\n/* g\n * x\n */\nend\n",
+                       .out = "/* t\nlibrary: k\ncompiler: c\n*/\n/* f */\n/* g\n * x\n */\n"}),
+        onfile("src", {.name = "indented comments and comments behind code are not written", .args = {"-p"},
+                       .in = "x; /* c */\n  /* d */\n\t/* e\n*/\n/* f */\n", .out = "/* f */\n"}),
+        onfile("src", {.name = "a */ outside a block changes nothing", .args = {"-p"}, .in = "*/\n/* a\nb\n",
+                       .out = "/* a\nb\n"}),
+        onfile("src", {.name = "a /* line inside a block keeps it going to its first */", .args = {"-p"},
+                       .in = "/* a\n/* b\nc */\nd */\n", .out = "/* a\n/* b\nc */\n"}),
+        onfile("src", {.name = "a block that is never closed is written to the end", .args = {"-p"},
+                       .in = "/* a */\nx\n/* b\nc\nd", .out = "/* a */\n/* b\nc\nd"}),
+        onfile("src", {.name = "input without a block gives nothing", .args = {"-p"},
+                       .in = "int x;\nint y; /* y */\n"}),
     };
     for (const auto &c : cases)
         check("headnote", c);
@@ -152,40 +158,35 @@ TEST(Headnote, LongLinesStayWhole)
     const std::string b200(200, 'b');
     const std::string y3m(3000000, 'y');
     const clicase cases[] = {
-        onsrc("a /* after 134 characters does not begin a block", {"-p"}, x134 + "/* not a block\n/* doc */\n",
-              "/* doc */\n"),
-        onsrc("a */ after 200 characters ends a block", {"-p"}, "/* a\n" + b200 + "*/\ncode\n",
-              "/* a\n" + b200 + "*/\n"),
-        onsrc("a */ after 200 characters ends the manual page", {}, "/* a\n" + b200 + "*/\n/* b */\n",
-              "/* a\n" + b200 + "*/\n"),
-        onsrc("a long opening line is written whole", {}, "/*" + b200 + "\n*/\n", "/*" + b200 + "\n*/\n"),
-        onsrc("a */ far along a line before the block ends the manual page", {}, x134 + "/* c */\n/* doc */\n",
-              ""),
-        onsrc("librar far along a line leaves the whole line out", {}, "/* a\n" + b200 + "librar\nc\n*/\n",
-              "/* a\nc\n*/\n"),
-        onsrc("a very long line of a block", {"-p"}, "/* " + std::string(100000, 'y') + "\n*/\n",
-              "/* " + std::string(100000, 'y') + "\n*/\n"),
+        onfile("src", {.name = "a /* after 134 characters does not begin a block", .args = {"-p"},
+                       .in = x134 + "/* not a block\n/* doc */\n", .out = "/* doc */\n"}),
+        onfile("src", {.name = "a */ after 200 characters ends a block", .args = {"-p"},
+                       .in = "/* a\n" + b200 + "*/\ncode\n", .out = "/* a\n" + b200 + "*/\n"}),
+        onfile("src", {.name = "a */ after 200 characters ends the manual page",
+                       .in = "/* a\n" + b200 + "*/\n/* b */\n", .out = "/* a\n" + b200 + "*/\n"}),
+        onfile("src", {.name = "a long opening line is written whole", .in = "/*" + b200 + "\n*/\n",
+                       .out = "/*" + b200 + "\n*/\n"}),
+        onfile("src", {.name = "a */ far along a line before the block ends the manual page",
+                       .in = x134 + "/* c */\n/* doc */\n"}),
+        onfile("src", {.name = "librar far along a line leaves the whole line out",
+                       .in = "/* a\n" + b200 + "librar\nc\n*/\n", .out = "/* a\nc\n*/\n"}),
+        onfile("src", {.name = "a very long line of a block", .args = {"-p"},
+                       .in = "/* " + std::string(100000, 'y') + "\n*/\n",
+                       .out = "/* " + std::string(100000, 'y') + "\n*/\n"}),
         // Lines of the manual page longer than the part of a line held in memory (the rest is
         // held in a temporary file until the line's end says whether to write it).
-        onsrc("a manual-page line of 3 MB is written whole", {}, "/*\n" + y3m + "\n*/\n", "/*\n" + y3m + "\n*/\n"),
-        onsrc("librar at the end of a 3 MB line leaves it out", {}, "/*\n" + y3m + "librar\n" + y3m + "\n*/\n",
-              "/*\n" + y3m + "\n*/\n"),
-        onsrc("compiler: straddling the middle of a 3 MB line leaves it out", {},
-              "/*\n" + y3m.substr(0, 1500000) + "compiler:" + y3m.substr(1500000) + "\nkept\n*/\n", "/*\nkept\n*/\n"),
-        onsrc("*/ at the end of a 3 MB line ends the manual page with it", {}, "/*\n" + y3m + "*/\nnot read\n",
-              "/*\n" + y3m + "*/\n"),
+        onfile("src", {.name = "a manual-page line of 3 MB is written whole", .in = "/*\n" + y3m + "\n*/\n",
+                       .out = "/*\n" + y3m + "\n*/\n"}),
+        onfile("src", {.name = "librar at the end of a 3 MB line leaves it out",
+                       .in = "/*\n" + y3m + "librar\n" + y3m + "\n*/\n", .out = "/*\n" + y3m + "\n*/\n"}),
+        onfile("src", {.name = "compiler: straddling the middle of a 3 MB line leaves it out",
+                       .in = "/*\n" + y3m.substr(0, 1500000) + "compiler:" + y3m.substr(1500000) + "\nkept\n*/\n",
+                       .out = "/*\nkept\n*/\n"}),
+        onfile("src", {.name = "*/ at the end of a 3 MB line ends the manual page with it",
+                       .in = "/*\n" + y3m + "*/\nnot read\n", .out = "/*\n" + y3m + "*/\n"}),
     };
     for (const auto &c : cases)
         check("headnote", c);
-}
-
-TEST(Headnote, WriteErrorIsAFailure)
-{
-    clicase c = onsrc("output to a full disk", {"-p"}, "/* a */\n", "");
-    c.err = "headnote: write error";
-    c.status = 255;
-    c.stdoutto = "/dev/full";
-    check("headnote", c);
 }
 
 }  // namespace

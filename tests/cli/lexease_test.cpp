@@ -5,6 +5,7 @@
 
 using harness::check;
 using harness::clicase;
+using harness::onfile;
 
 namespace {
 
@@ -68,91 +69,93 @@ std::string measured(int vowels)
     return doc;
 }
 
-clicase withpers(std::string name, std::vector<std::string> args, std::string doc, std::string pers, std::string out,
-                 std::string err = "", int status = 0)
-{
-    clicase c;
-    c.name = std::move(name);
-    c.args = std::move(args);
-    c.files = {{"doc", std::move(doc)}, {"pers", std::move(pers)}};
-    c.env = {{"PERSFILE", "pers"}};
-    c.out = std::move(out);
-    c.err = std::move(err);
-    c.status = status;
-    return c;
-}
+// The personal-word file beside the document, which PERSFILE names.
+std::map<std::string, std::string> pers(std::string words) { return {{"pers", std::move(words)}}; }
+const std::map<std::string, std::string> persfile = {{"PERSFILE", "pers"}};
 
 const std::string nine = "zzzz\tzzzz\tzzzz\tzzzz\tzzzz\t\nzzzz\tzzzz\tzzzz\tzzzz\t";
 
 TEST(Lexease, CommandLine)
 {
     const clicase cases[] = {
-        {"no argument gives the help screen", {}, "", {}, {}, help, "", 0},
-        {"-? gives the help screen", {"-?"}, "", {}, {}, help, "", 0},
-        {"-v gives the version line", {"-v"}, "", {}, {}, "lexease last change 10/2/89\n", "", 0},
-        {"-V gives the version line", {"-V"}, "", {}, {}, "lexease last change 10/2/89\n", "", 0},
-        {"a missing personal-word file is reported before the document",
-         {"nodoc"}, "", {}, {}, "lexease: can't find personal word file\n" + help, "", 0},
-        {"PERSFILE naming a directory counts as missing",
-         {"nodoc"}, "", {{"d/x", ""}}, {{"PERSFILE", "d"}}, "lexease: can't find personal word file\n" + help, "", 0},
+        {.name = "no argument gives the help screen", .out = help},
+        {.name = "-? gives the help screen", .args = {"-?"}, .out = help},
+        {.name = "-v gives the version line", .args = {"-v"}, .out = "lexease last change 10/2/89\n"},
+        {.name = "-V gives the version line", .args = {"-V"}, .out = "lexease last change 10/2/89\n"},
+        {.name = "a missing personal-word file is reported before the document", .args = {"nodoc"},
+         .out = "lexease: can't find personal word file\n" + help},
+        {.name = "PERSFILE naming a directory counts as missing", .args = {"nodoc"}, .files = {{"d/x", ""}},
+         .env = {{"PERSFILE", "d"}}, .out = "lexease: can't find personal word file\n" + help},
+        {.name = "-h is a document name", .args = {"-h"}, .files = {{"doc", ""}, {"pers", ""}}, .env = persfile,
+         .err = "lexease: can't open input file", .status = 255},
+        {.name = "a document that is a directory cannot be opened", .args = {"."},
+         .files = {{"doc", ""}, {"pers", ""}}, .env = persfile, .err = "lexease: can't open input file",
+         .status = 255},
     };
     for (const auto &c : cases)
         check("lexease", c);
-    check("lexease", withpers("-h is a document name", {"-h"}, "", "", "", "lexease: can't open input file", 255));
-    check("lexease", withpers("a document that is a directory cannot be opened", {"."}, "", "", "",
-                              "lexease: can't open input file", 255));
 }
 
 TEST(Lexease, WorkedFigures)
 {
-    check("lexease", withpers("330 vowels", {"doc"}, measured(330), "ZZZZ\n",
-                              report(nine, 20, 200, " 4.50", 10, "20.00", "90.22", "32.06")));
-    check("lexease", withpers("350 vowels", {"doc"}, measured(350), "zzzz",
-                              report(nine, 20, 200, " 4.50", 10, "20.00", "83.03", "32.06")));
+    const clicase cases[] = {
+        onfile("doc", {.name = "330 vowels", .in = measured(330), .files = pers("ZZZZ\n"), .env = persfile,
+                       .out = report(nine, 20, 200, " 4.50", 10, "20.00", "90.22", "32.06")}),
+        onfile("doc", {.name = "350 vowels", .in = measured(350), .files = pers("zzzz"), .env = persfile,
+                       .out = report(nine, 20, 200, " 4.50", 10, "20.00", "83.03", "32.06")}),
+    };
+    for (const auto &c : cases)
+        check("lexease", c);
 }
 
 TEST(Lexease, PersonalWords)
 {
-    check("lexease", withpers("capitals are found and listed folded; a word with its full stop is not found",
-                              {"doc"}, "Alpha beta. ALPHA\tgamma\n", "alpha Gamma\n\n  beta",
-                              report("alpha\talpha\tgamma\t", 1, 4, " 5.00", 1, " 4.00", "87.08", "100.00")));
-    check("lexease", withpers("the last word without white space after it is looked up",
-                              {"doc"}, "x alpha", "alpha",
-                              report("alpha\t", 0, 2, " 3.00", 0, " 0.00", "100.00", " 0.00")));
-    check("lexease", withpers("a personal word with a high byte never matches the 7-bit document",
-                              {"doc"}, "caf\xE9 caf\xE9\n", "caf\xE9 cafi",
-                              report("cafi\tcafi\t", 1, 2, " 4.00", 0, " 0.00", "87.08", " 0.00")));
+    const clicase cases[] = {
+        onfile("doc", {.name = "capitals are found and listed folded; a word with its full stop is not found",
+                       .in = "Alpha beta. ALPHA\tgamma\n", .files = pers("alpha Gamma\n\n  beta"), .env = persfile,
+                       .out = report("alpha\talpha\tgamma\t", 1, 4, " 5.00", 1, " 4.00", "87.08", "100.00")}),
+        onfile("doc", {.name = "the last word without white space after it is looked up", .in = "x alpha",
+                       .files = pers("alpha"), .env = persfile,
+                       .out = report("alpha\t", 0, 2, " 3.00", 0, " 0.00", "100.00", " 0.00")}),
+        onfile("doc", {.name = "a personal word with a high byte never matches the 7-bit document",
+                       .in = "caf\xE9 caf\xE9\n", .files = pers("caf\xE9 cafi"), .env = persfile,
+                       .out = report("cafi\tcafi\t", 1, 2, " 4.00", 0, " 0.00", "87.08", " 0.00")}),
+    };
+    for (const auto &c : cases)
+        check("lexease", c);
 }
 
 TEST(Lexease, SevenBitReading)
 {
     // Byte 141 + line feed is one line end; 141 + a letter is white space; 138 alone is a line end.
-    check("lexease", withpers("word-processor line ends", {"doc"}, "ab\x8D\ncd\x8D" "ef\x8Agh\r\n", "",
-                              report("", 3, 4, " 2.00", 0, " 0.00", "100.00", " 0.00")));
-    check("lexease", withpers("three full stops are three sentences; ?! is two; a lone dash is a word",
-                              {"doc"}, "so... - what?!\n", "",
-                              report("", 1, 3, " 4.00", 5, " 0.60", "100.00", " 0.00")));
-    check("lexease", withpers("Ctrl-Z ends the document", {"doc"}, "one two\x1Athree four", "",
-                              report("", 0, 2, " 3.00", 0, " 0.00", "100.00", " 0.00")));
+    const clicase cases[] = {
+        onfile("doc", {.name = "word-processor line ends", .in = "ab\x8D\ncd\x8D" "ef\x8Agh\r\n", .files = pers(""),
+                       .env = persfile, .out = report("", 3, 4, " 2.00", 0, " 0.00", "100.00", " 0.00")}),
+        onfile("doc", {.name = "three full stops are three sentences; ?! is two; a lone dash is a word",
+                       .in = "so... - what?!\n", .files = pers(""), .env = persfile,
+                       .out = report("", 1, 3, " 4.00", 5, " 0.60", "100.00", " 0.00")}),
+        onfile("doc", {.name = "Ctrl-Z ends the document", .in = "one two\x1Athree four", .files = pers(""),
+                       .env = persfile, .out = report("", 0, 2, " 3.00", 0, " 0.00", "100.00", " 0.00")}),
+    };
+    for (const auto &c : cases)
+        check("lexease", c);
 }
 
 TEST(Lexease, EmptyDocumentAndClamping)
 {
-    check("lexease", withpers("no words: no division reaches the report", {"doc"}, "", "",
-                              report("", 0, 0, " 0.00", 0, " 0.00", " 0.00", " 0.00")));
     // Ten words of many vowels: the reading-ease level computes below zero.
     std::string heavy;
     for (int i = 0; i < 10; ++i)
         heavy += "aeiouaeiouaeiouaeiouaeiouaeiou.\n";
-    check("lexease", withpers("a negative reading-ease level prints as 0.00 in five columns", {"doc"}, heavy, "",
-                              report("", 10, 10, "31.00", 10, " 1.00", " 0.00", " 0.00")));
-}
-
-TEST(Lexease, WriteErrorIsAFailure)
-{
-    clicase c = withpers("output to a full disk", {"doc"}, "some words\n", "", "", "lexease: write error", 255);
-    c.stdoutto = "/dev/full";
-    check("lexease", c);
+    const clicase cases[] = {
+        onfile("doc", {.name = "no words: no division reaches the report", .files = pers(""), .env = persfile,
+                       .out = report("", 0, 0, " 0.00", 0, " 0.00", " 0.00", " 0.00")}),
+        onfile("doc", {.name = "a negative reading-ease level prints as 0.00 in five columns", .in = heavy,
+                       .files = pers(""), .env = persfile,
+                       .out = report("", 10, 10, "31.00", 10, " 1.00", " 0.00", " 0.00")}),
+    };
+    for (const auto &c : cases)
+        check("lexease", c);
 }
 
 }  // namespace

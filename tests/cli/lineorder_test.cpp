@@ -3,7 +3,6 @@
 #include "harness.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -35,16 +34,19 @@ const std::string version = "lineorder last change 9/19/89\n";
 TEST(Lineorder, CommandLine)
 {
     const clicase cases[] = {
-        {"-? gives the help screen", {"-?"}, "b\na\n", {}, {}, help},
-        {"-v gives the version line", {"-v"}, "b\na\n", {}, {}, version},
-        {"-V gives the version line", {"-V"}, "", {}, {}, version},
-        {"-vx: the first option character ends the run", {"-vx"}, "", {}, {}, version},
-        {"an unknown option character", {"-x"}, "b\na\n", {}, {}, "lineorder: invalid option\n" + help},
-        {"-xv: the unknown character comes first", {"-xv"}, "", {}, {}, "lineorder: invalid option\n" + help},
-        {"a file name is ignored and standard input read", {"file.txt"}, "b\na\n", {{"file.txt", "z\n"}}, {},
-         "a\nb\n"},
-        {"arguments after a file name are not examined", {"file.txt", "-v"}, "b\na\n", {}, {}, "a\nb\n"},
-        {"a lone - is passed over", {"-", "-v"}, "", {}, {}, version},
+        {.name = "-? gives the help screen", .args = {"-?"}, .in = "b\na\n", .out = help},
+        {.name = "-v gives the version line", .args = {"-v"}, .in = "b\na\n", .out = version},
+        {.name = "-V gives the version line", .args = {"-V"}, .out = version},
+        {.name = "-vx: the first option character ends the run", .args = {"-vx"}, .out = version},
+        {.name = "an unknown option character", .args = {"-x"}, .in = "b\na\n",
+         .out = "lineorder: invalid option\n" + help},
+        {.name = "-xv: the unknown character comes first", .args = {"-xv"},
+         .out = "lineorder: invalid option\n" + help},
+        {.name = "a file name is ignored and standard input read", .args = {"file.txt"}, .in = "b\na\n",
+         .files = {{"file.txt", "z\n"}}, .out = "a\nb\n"},
+        {.name = "arguments after a file name are not examined", .args = {"file.txt", "-v"}, .in = "b\na\n",
+         .out = "a\nb\n"},
+        {.name = "a lone - is passed over", .args = {"-", "-v"}, .out = version},
     };
     for (const auto &c : cases)
         check("lineorder", c);
@@ -53,21 +55,24 @@ TEST(Lineorder, CommandLine)
 TEST(Lineorder, OrderAndDuplicates)
 {
     const clicase cases[] = {
-        {"empty input writes nothing", {}, "", {}, {}, ""},
-        {"one spelling of each line, the first seen", {}, "pear\nApple\napple\nPEAR\nbanana\n", {}, {},
-         "Apple\nbanana\npear\n"},
-        {"mixed-case variants of one line", {}, "apple\nApple\nAPPLE\n", {}, {}, "apple\n"},
-        {"empty lines give one empty line, before all 7-bit text", {}, "b\n\n!\n\n\na\n", {}, {}, "\n!\na\nb\n"},
-        {"a last line without a line end is written with one", {}, "b\na", {}, {}, "a\nb\n"},
-        {"a trailing blank makes another line, after the line without it", {}, "ab \nab\n", {}, {}, "ab\nab \n"},
-        {"letters fold up, so [ \\ ] ^ _ ` sort after them", {}, "a_b\naZ\n`\n[\nz\n^\n", {}, {},
-         "aZ\na_b\nz\n[\n^\n`\n"},
-        {"a prefix orders before the longer line", {}, "ABCD\nabc\n", {}, {}, "abc\nABCD\n"},
-        {"digits before letters; the blank before digits", {}, "x1\nx\nxa\nx 2\n", {}, {}, "x\nx 2\nx1\nxa\n"},
-        {"blanks, tabs and punctuation count like any character", {}, "a b\na\tb\na-b\n", {}, {},
-         "a\tb\na b\na-b\n"},
-        {"carriage returns never reach the comparison", {}, "b\r\nA\r\na\n", {}, {}, "A\nb\n"},
-        {"Ctrl-Z ends the input", {}, "b\na\x1A" "c\n", {}, {}, "a\nb\n"},
+        {.name = "empty input writes nothing"},
+        {.name = "one spelling of each line, the first seen", .in = "pear\nApple\napple\nPEAR\nbanana\n",
+         .out = "Apple\nbanana\npear\n"},
+        {.name = "mixed-case variants of one line", .in = "apple\nApple\nAPPLE\n", .out = "apple\n"},
+        {.name = "empty lines give one empty line, before all 7-bit text", .in = "b\n\n!\n\n\na\n",
+         .out = "\n!\na\nb\n"},
+        {.name = "a last line without a line end is written with one", .in = "b\na", .out = "a\nb\n"},
+        {.name = "a trailing blank makes another line, after the line without it", .in = "ab \nab\n",
+         .out = "ab\nab \n"},
+        {.name = "letters fold up, so [ \\ ] ^ _ ` sort after them", .in = "a_b\naZ\n`\n[\nz\n^\n",
+         .out = "aZ\na_b\nz\n[\n^\n`\n"},
+        {.name = "a prefix orders before the longer line", .in = "ABCD\nabc\n", .out = "abc\nABCD\n"},
+        {.name = "digits before letters; the blank before digits", .in = "x1\nx\nxa\nx 2\n",
+         .out = "x\nx 2\nx1\nxa\n"},
+        {.name = "blanks, tabs and punctuation count like any character", .in = "a b\na\tb\na-b\n",
+         .out = "a\tb\na b\na-b\n"},
+        {.name = "carriage returns never reach the comparison", .in = "b\r\nA\r\na\n", .out = "A\nb\n"},
+        {.name = "Ctrl-Z ends the input", .in = "b\na\x1A" "c\n", .out = "a\nb\n"},
     };
     for (const auto &c : cases)
         check("lineorder", c);
@@ -76,27 +81,27 @@ TEST(Lineorder, OrderAndDuplicates)
 TEST(Lineorder, LongCommonBeginnings)
 {
     // Lines that agree, ignoring case, over many characters and differ late or in length.
-    check("lineorder", {"lines differing after a long equal beginning", {},
-                        "ABCDEFGHIJKLMNOPq2\nabcdefghijklmnopQ1\nabcdefghijklmnop\nabcdefgh\n"
-                        "ABCDEFGHIJKLMNOPQ1\nabcdefghijklmnopq\nabcdefghijklmnopQ\n",
-                        {}, {}, "abcdefgh\nabcdefghijklmnop\nabcdefghijklmnopq\nabcdefghijklmnopQ1\n"
-                                "ABCDEFGHIJKLMNOPq2\n"});
+    check("lineorder", {.name = "lines differing after a long equal beginning",
+                        .in = "ABCDEFGHIJKLMNOPq2\nabcdefghijklmnopQ1\nabcdefghijklmnop\nabcdefgh\n"
+                              "ABCDEFGHIJKLMNOPQ1\nabcdefghijklmnopq\nabcdefghijklmnopQ\n",
+                        .out = "abcdefgh\nabcdefghijklmnop\nabcdefghijklmnopq\nabcdefghijklmnopQ1\n"
+                               "ABCDEFGHIJKLMNOPq2\n"});
     // Word-and-line records: the fixed-width numbers sort numerically, and a record that
     // differs from an earlier one only in the case of its word is a duplicate.
-    check("lineorder", {"word-and-line records", {},
-                        "the         10\nThe          9\nthem          2\nTHE          9\nthe          9\n",
-                        {}, {}, "The          9\nthe         10\nthem          2\n"});
+    check("lineorder", {.name = "word-and-line records",
+                        .in = "the         10\nThe          9\nthem          2\nTHE          9\nthe          9\n",
+                        .out = "The          9\nthe         10\nthem          2\n"});
 }
 
 TEST(Lineorder, HighBytesAndNuls)
 {
     // Bytes 128 to 255 order before every 7-bit character and before the end of a line; a NUL
     // byte orders after the end of a line. Bytes 128 to 255 are never folded.
-    check("lineorder", {"bytes 128 to 255", {}, "ab\nab\x80\n\xE9t\xE9\n\xC9T\xC9\nA\n", {}, {},
-                        "\xC9T\xC9\n\xE9t\xE9\nA\nab\x80\nab\n"});
-    check("lineorder", {"NUL bytes are characters of the line", {},
-                        std::string("a\0\n", 3) + std::string("a\0\xFF\n", 4) + "a\nA\xFF\na\xFF\n", {}, {},
-                        "A\xFF\na\n" + std::string("a\0\xFF\n", 4) + std::string("a\0\n", 3)});
+    check("lineorder", {.name = "bytes 128 to 255", .in = "ab\nab\x80\n\xE9t\xE9\n\xC9T\xC9\nA\n",
+                        .out = "\xC9T\xC9\n\xE9t\xE9\nA\nab\x80\nab\n"});
+    check("lineorder", {.name = "NUL bytes are characters of the line",
+                        .in = std::string("a\0\n", 3) + std::string("a\0\xFF\n", 4) + "a\nA\xFF\na\xFF\n",
+                        .out = "A\xFF\na\n" + std::string("a\0\xFF\n", 4) + std::string("a\0\n", 3)});
 }
 
 TEST(Lineorder, LongLines)
@@ -105,8 +110,8 @@ TEST(Lineorder, LongLines)
     std::string a(300000, 'a'), b = a, c = a;
     b.back() = 'B';
     c += 'c';
-    check("lineorder", {"long lines", {}, c + "\n" + b + "\n" + a + "\n" + a + "\n", {}, {},
-                        a + "\n" + c + "\n" + b + "\n"});
+    check("lineorder", {.name = "long lines", .in = c + "\n" + b + "\n" + a + "\n" + a + "\n",
+                        .out = a + "\n" + c + "\n" + b + "\n"});
 }
 
 TEST(Lineorder, SortedShuffledAndReversedInputGiveTheSameOutput)
@@ -134,50 +139,35 @@ TEST(Lineorder, SortedShuffledAndReversedInputGiveTheSameOutput)
             ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         upper += u + "\n";
     }
-    check("lineorder", {"already sorted", {}, sorted, {}, {}, sorted});
-    check("lineorder", {"sorted backwards", {}, reversed, {}, {}, sorted});
-    check("lineorder", {"shuffled, then every line again in capitals", {}, shuffled + upper, {}, {}, sorted});
-}
-
-TEST(Lineorder, WriteErrorIsAFailure)
-{
-    clicase c{"output to a full disk", {}, "b\na\n", {}, {}, "", "lineorder: write error", 255};
-    c.stdoutto = "/dev/full";
-    check("lineorder", c);
+    check("lineorder", {.name = "already sorted", .in = sorted, .out = sorted});
+    check("lineorder", {.name = "sorted backwards", .in = reversed, .out = sorted});
+    check("lineorder", {.name = "shuffled, then every line again in capitals", .in = shuffled + upper, .out = sorted});
 }
 
 TEST(Lineorder, OutOfMemoryIsAFailureWithNothingWritten)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef KITBAG_SANITIZED
     GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
-#else
+#endif
     // 48 MB of distinct lines under a 48 MB address-space limit: the lines cannot all be kept.
     std::string lines;
     for (int i = 0; lines.size() < (48u << 20); ++i)
         lines += "line " + std::to_string(i) + " of a text too large to keep in the memory given\n";
-    harness::result r = harness::run("lineorder", {"setup", {}, "", {{"in", lines}}});
-    std::string cmd = "cd '" + r.dir + "' && ulimit -v 49152 && '" + harness::program("lineorder") +
-                      "' <in >out 2>err";
-    int status = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 255);
+    harness::result r = harness::run(
+        "lineorder", {.name = "more lines than memory", .shell = "ulimit -v 49152 && \"$0\" <in >out 2>err",
+                      .files = {{"in", lines}}});
+    EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.readfile("out"), "");
     std::string err = r.readfile("err");
     EXPECT_TRUE(err == "out of memory in strsave" || err == "out of memory in tree") << err;
-#endif
 }
 
+// Standard input opened on a directory: reading it fails. Nothing is written to standard
+// output, and the failure is reported.
 TEST(Lineorder, ReadErrorIsAFailure)
 {
-    // Standard input opened on a directory: reading it fails. Nothing is written to standard
-    // output, and the failure is reported.
-    harness::result r = harness::run("lineorder", {"setup", {}, "", {{"d/x", ""}}});
-    std::string cmd = "cd '" + r.dir + "' && '" + harness::program("lineorder") + "' <d >out 2>err";
-    int status = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 255);
-    EXPECT_EQ(r.readfile("out"), "");
-    EXPECT_EQ(r.readfile("err"), "lineorder: read error");
+    check("lineorder", {.name = "standard input is a directory", .shell = "\"$0\" <d", .files = {{"d/x", ""}},
+                        .err = "lineorder: read error", .status = 255});
 }
 
 }  // namespace

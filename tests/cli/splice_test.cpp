@@ -5,6 +5,7 @@
 
 using harness::check;
 using harness::clicase;
+using harness::onfile;
 
 namespace {
 
@@ -29,39 +30,26 @@ const std::string help =
 
 const std::string version = "splice last change 9/19/89\n";
 
-// A run on the file "main" with the given files beside it.
-clicase onmain(std::string name, std::string main, std::map<std::string, std::string> files, std::string out,
-               std::string err = "", int status = 0)
-{
-    clicase c;
-    c.name = std::move(name);
-    c.args = {"main"};
-    c.files = std::move(files);
-    c.files["main"] = std::move(main);
-    c.out = std::move(out);
-    c.err = std::move(err);
-    c.status = status;
-    return c;
-}
-
 TEST(Splice, CommandLine)
 {
     const clicase cases[] = {
-        {"-v gives the version line", {"-v"}, "", {}, {}, version},
-        {"-V gives the version line", {"-V"}, "", {}, {}, version},
-        {"only the second character counts: -vx is the version", {"-vx"}, "", {}, {}, version},
-        {"-? gives the help screen", {"-?"}, "", {}, {}, help},
-        {"-?x gives the help screen", {"-?x"}, "", {}, {}, help},
-        {"an argument after -v is ignored", {"-v", "nofile"}, "", {}, {}, version},
-        {"-x names a file, which is missing", {"-x"}, "", {}, {}, "", "splice: can't open -x\n", 255},
-        {"-x names a file, which is there", {"-x"}, "", {{"-x", "dash x\n"}}, {}, "dash x\n"},
-        {"- alone names a file", {"-"}, "stdin\n", {{"-", "dash\n"}}, {}, "dash\n"},
-        {"-? is only the help screen as the first argument", {"f", "-?"}, "", {{"f", "text\n"}}, {}, "text\n"},
-        {"a missing input file", {"nofile"}, "", {}, {}, "", "splice: can't open nofile\n", 255},
-        {"a directory cannot be read as the input", {"d"}, "", {{"d/x", ""}}, {}, "", "splice: can't open d\n", 255},
-        {"no argument reads standard input", {}, "one\n#include \"h\"\nthree\n", {{"h", "two\n"}}, {},
-         "one\ntwo\nthree\n"},
-        {"empty standard input gives nothing", {}, "", {}, {}, ""},
+        {.name = "-v gives the version line", .args = {"-v"}, .out = version},
+        {.name = "-V gives the version line", .args = {"-V"}, .out = version},
+        {.name = "only the second character counts: -vx is the version", .args = {"-vx"}, .out = version},
+        {.name = "-? gives the help screen", .args = {"-?"}, .out = help},
+        {.name = "-?x gives the help screen", .args = {"-?x"}, .out = help},
+        {.name = "an argument after -v is ignored", .args = {"-v", "nofile"}, .out = version},
+        {.name = "-x names a file, which is missing", .args = {"-x"}, .err = "splice: can't open -x\n", .status = 255},
+        {.name = "-x names a file, which is there", .args = {"-x"}, .files = {{"-x", "dash x\n"}}, .out = "dash x\n"},
+        {.name = "- alone names a file", .args = {"-"}, .in = "stdin\n", .files = {{"-", "dash\n"}}, .out = "dash\n"},
+        {.name = "-? is only the help screen as the first argument", .args = {"f", "-?"}, .files = {{"f", "text\n"}},
+         .out = "text\n"},
+        {.name = "a missing input file", .args = {"nofile"}, .err = "splice: can't open nofile\n", .status = 255},
+        {.name = "a directory cannot be read as the input", .args = {"d"}, .files = {{"d/x", ""}},
+         .err = "splice: can't open d\n", .status = 255},
+        {.name = "no argument reads standard input", .in = "one\n#include \"h\"\nthree\n", .files = {{"h", "two\n"}},
+         .out = "one\ntwo\nthree\n"},
+        {.name = "empty standard input gives nothing"},
     };
     for (const auto &c : cases)
         check("splice", c);
@@ -71,12 +59,13 @@ TEST(Splice, CopiesTextUnchanged)
 {
     const std::string high = "caf\xE9 \x80\xFF\tend\n";
     const clicase cases[] = {
-        {"a text without include lines is copied byte for byte", {}, "int a;\n\n  x = *p; /* c */\n" + high + "last",
-         {}, {}, "int a;\n\n  x = *p; /* c */\n" + high + "last"},
-        {"a NUL byte is copied and the rest of its line with it", {}, std::string("a\0b\nc\0", 6), {}, {},
-         std::string("a\0b\nc\0", 6)},
-        {"carriage returns never reach the output", {}, "one\r\ntw\ro\r\n", {}, {}, "one\ntwo\n"},
-        {"Ctrl-Z ends the input", {}, "one\ntwo\x1Athree\n", {}, {}, "one\ntwo"},
+        {.name = "a text without include lines is copied byte for byte",
+         .in = "int a;\n\n  x = *p; /* c */\n" + high + "last",
+         .out = "int a;\n\n  x = *p; /* c */\n" + high + "last"},
+        {.name = "a NUL byte is copied and the rest of its line with it", .in = std::string("a\0b\nc\0", 6),
+         .out = std::string("a\0b\nc\0", 6)},
+        {.name = "carriage returns never reach the output", .in = "one\r\ntw\ro\r\n", .out = "one\ntwo\n"},
+        {.name = "Ctrl-Z ends the input", .in = "one\ntwo\x1Athree\n", .out = "one\ntwo"},
     };
     for (const auto &c : cases)
         check("splice", c);
@@ -86,16 +75,25 @@ TEST(Splice, WhichLinesAreIncludeLines)
 {
     const std::map<std::string, std::string> h = {{"h", "H\n"}};
     const clicase cases[] = {
-        onmain("at the start of the line", "a\n#include \"h\"\nb\n", h, "a\nH\nb\n"),
-        onmain("indented by blanks and tabs", "a\n \t  #include\t\"h\"\nb\n", h, "a\nH\nb\n"),
-        onmain("after a form feed and a vertical tab", "\f\v#include \"h\"\n", h, "H\n"),
-        onmain("#INCLUDE is copied", "#INCLUDE \"h\"\n", h, "#INCLUDE \"h\"\n"),
-        onmain("a blank after the # is copied", "# include \"h\"\n", h, "# include \"h\"\n"),
-        onmain("no white space before the name is copied", "#include\"h\"\n", h, "#include\"h\"\n"),
-        onmain("a longer first word is copied", "#includes \"h\"\n", h, "#includes \"h\"\n"),
-        onmain("#include as a later word is copied", "x #include \"h\"\n", h, "x #include \"h\"\n"),
-        onmain("a comment after the name is not written", "#include \"h\"  /* the h */\nb\n", h, "H\nb\n"),
-        onmain("the last line of the input may be an include line", "a\n#include \"h\"", h, "a\nH\n"),
+        onfile("main", {.name = "at the start of the line", .in = "a\n#include \"h\"\nb\n", .files = h,
+                        .out = "a\nH\nb\n"}),
+        onfile("main", {.name = "indented by blanks and tabs", .in = "a\n \t  #include\t\"h\"\nb\n", .files = h,
+                        .out = "a\nH\nb\n"}),
+        onfile("main", {.name = "after a form feed and a vertical tab", .in = "\f\v#include \"h\"\n", .files = h,
+                        .out = "H\n"}),
+        onfile("main", {.name = "#INCLUDE is copied", .in = "#INCLUDE \"h\"\n", .files = h, .out = "#INCLUDE \"h\"\n"}),
+        onfile("main", {.name = "a blank after the # is copied", .in = "# include \"h\"\n", .files = h,
+                        .out = "# include \"h\"\n"}),
+        onfile("main", {.name = "no white space before the name is copied", .in = "#include\"h\"\n", .files = h,
+                        .out = "#include\"h\"\n"}),
+        onfile("main", {.name = "a longer first word is copied", .in = "#includes \"h\"\n", .files = h,
+                        .out = "#includes \"h\"\n"}),
+        onfile("main", {.name = "#include as a later word is copied", .in = "x #include \"h\"\n", .files = h,
+                        .out = "x #include \"h\"\n"}),
+        onfile("main", {.name = "a comment after the name is not written", .in = "#include \"h\"  /* the h */\nb\n",
+                        .files = h, .out = "H\nb\n"}),
+        onfile("main", {.name = "the last line of the input may be an include line", .in = "a\n#include \"h\"",
+                        .files = h, .out = "a\nH\n"}),
     };
     for (const auto &c : cases)
         check("splice", c);
@@ -104,25 +102,31 @@ TEST(Splice, WhichLinesAreIncludeLines)
 TEST(Splice, TheNameOnTheLine)
 {
     const clicase cases[] = {
-        onmain("angle brackets name a file of the working directory", "#include <stdio.h>\n",
-               {{"stdio.h", "std\n"}}, "std\n"),
-        onmain("angle brackets and the file missing", "a\n#include <stdio.h>\nb\n", {}, "a\n",
-               "splice: can't open stdio.h\n", 255),
-        onmain("whatever stands around the name is removed", "#include 'q.h'\n#include xr.hx\n",
-               {{"q.h", "Q\n"}, {"r.h", "R\n"}}, "Q\nR\n"),
-        onmain("a name without quotes loses two characters and leaves a directory", "#include a.h\n", {}, "",
-               "splice: can't open .\n", 255),
-        onmain("#include alone gives the empty name", "#include\n", {}, "", "splice: can't open \n", 255),
-        onmain("#include and blanks give the empty name", "#include   \n", {}, "", "splice: can't open \n", 255),
-        onmain("\"\" gives the empty name", "#include \"\"\n", {}, "", "splice: can't open \n", 255),
-        onmain("a token of one character gives the empty name", "#include x\n", {}, "",
-               "splice: can't open \n", 255),
-        onmain("a NUL right after #include ends the line for the scanner",
-               std::string("#include\0\"h\"\n", 13), {{"h", "H\n"}}, "", "splice: can't open \n", 255),
-        onmain("a name is opened from the working directory, not the including file's",
-               "#include \"sub/a.h\"\n", {{"sub/a.h", "#include \"b.h\"\n"}, {"b.h", "top\n"}, {"sub/b.h", "sub\n"}},
-               "top\n"),
-        onmain("a name with a directory in it", "#include \"sub/b.h\"\n", {{"sub/b.h", "sub\n"}}, "sub\n"),
+        onfile("main", {.name = "angle brackets name a file of the working directory", .in = "#include <stdio.h>\n",
+                        .files = {{"stdio.h", "std\n"}}, .out = "std\n"}),
+        onfile("main", {.name = "angle brackets and the file missing", .in = "a\n#include <stdio.h>\nb\n", .out = "a\n",
+                        .err = "splice: can't open stdio.h\n", .status = 255}),
+        onfile("main", {.name = "whatever stands around the name is removed", .in = "#include 'q.h'\n#include xr.hx\n",
+                        .files = {{"q.h", "Q\n"}, {"r.h", "R\n"}}, .out = "Q\nR\n"}),
+        onfile("main", {.name = "a name without quotes loses two characters and leaves a directory",
+                        .in = "#include a.h\n", .err = "splice: can't open .\n", .status = 255}),
+        onfile("main", {.name = "#include alone gives the empty name", .in = "#include\n",
+                        .err = "splice: can't open \n", .status = 255}),
+        onfile("main", {.name = "#include and blanks give the empty name", .in = "#include   \n",
+                        .err = "splice: can't open \n", .status = 255}),
+        onfile("main", {.name = "\"\" gives the empty name", .in = "#include \"\"\n", .err = "splice: can't open \n",
+                        .status = 255}),
+        onfile("main", {.name = "a token of one character gives the empty name", .in = "#include x\n",
+                        .err = "splice: can't open \n", .status = 255}),
+        onfile("main", {.name = "a NUL right after #include ends the line for the scanner",
+                        .in = std::string("#include\0\"h\"\n", 13), .files = {{"h", "H\n"}},
+                        .err = "splice: can't open \n", .status = 255}),
+        onfile("main", {.name = "a name is opened from the working directory, not the including file's",
+                        .in = "#include \"sub/a.h\"\n",
+                        .files = {{"sub/a.h", "#include \"b.h\"\n"}, {"b.h", "top\n"}, {"sub/b.h", "sub\n"}},
+                        .out = "top\n"}),
+        onfile("main", {.name = "a name with a directory in it", .in = "#include \"sub/b.h\"\n",
+                        .files = {{"sub/b.h", "sub\n"}}, .out = "sub\n"}),
     };
     for (const auto &c : cases)
         check("splice", c);
@@ -130,36 +134,47 @@ TEST(Splice, TheNameOnTheLine)
 
 TEST(Splice, IncludedFiles)
 {
+    // More text than the output holds before it writes a block.
+    std::string text;
+    for (int i = 0; i < 40000; ++i)
+        text += "line " + std::to_string(i) + " of the text before the include\n";
     const clicase cases[] = {
-        onmain("an included file without a final line end runs on into the next line", "a\n#include \"h\"\nb\n",
-               {{"h", "H"}}, "a\nHb\n"),
-        onmain("an empty included file drops the include line", "a\n#include \"h\"\nb\n", {{"h", ""}}, "a\nb\n"),
-        onmain("nested three deep, in place and in order", "m1\n#include \"a\"\nm2\n",
-               {{"a", "a1\n#include \"b\"\na2\n"}, {"b", "b1\n#include \"c\"\nb2\n"}, {"c", "c1\n"}},
-               "m1\na1\nb1\nc1\nb2\na2\nm2\n"),
-        onmain("the same file included twice", "#include \"h\"\n-\n#include \"h\"\n", {{"h", "H\n"}}, "H\n-\nH\n"),
-        onmain("Ctrl-Z ends only the included file", "a\n#include \"h\"\nb\n", {{"h", "H1\nH\x1AH2\n"}},
-               "a\nH1\nHb\n"),
-        onmain("carriage returns of the include line and the included file are removed",
-               "#include \"h\"\r\nb\r\n", {{"h", "H\r\n"}}, "H\nb\n"),
-        onmain("what was written before a missing include stays", "before\n#include \"gone.h\"\nafter\n", {},
-               "before\n", "splice: can't open gone.h\n", 255),
-        onmain("a missing include deep down ends the whole run", "m\n#include \"a\"\nm2\n",
-               {{"a", "a\n#include \"gone\"\na2\n"}}, "m\na\n", "splice: can't open gone\n", 255),
+        onfile("main", {.name = "an included file without a final line end runs on into the next line",
+                        .in = "a\n#include \"h\"\nb\n", .files = {{"h", "H"}}, .out = "a\nHb\n"}),
+        onfile("main", {.name = "an empty included file drops the include line", .in = "a\n#include \"h\"\nb\n",
+                        .files = {{"h", ""}}, .out = "a\nb\n"}),
+        onfile("main", {.name = "nested three deep, in place and in order", .in = "m1\n#include \"a\"\nm2\n",
+                        .files = {{"a", "a1\n#include \"b\"\na2\n"}, {"b", "b1\n#include \"c\"\nb2\n"}, {"c", "c1\n"}},
+                        .out = "m1\na1\nb1\nc1\nb2\na2\nm2\n"}),
+        onfile("main", {.name = "the same file included twice", .in = "#include \"h\"\n-\n#include \"h\"\n",
+                        .files = {{"h", "H\n"}}, .out = "H\n-\nH\n"}),
+        onfile("main", {.name = "Ctrl-Z ends only the included file", .in = "a\n#include \"h\"\nb\n",
+                        .files = {{"h", "H1\nH\x1AH2\n"}}, .out = "a\nH1\nHb\n"}),
+        onfile("main", {.name = "carriage returns of the include line and the included file are removed",
+                        .in = "#include \"h\"\r\nb\r\n", .files = {{"h", "H\r\n"}}, .out = "H\nb\n"}),
+        onfile("main", {.name = "what was written before a missing include stays",
+                        .in = "before\n#include \"gone.h\"\nafter\n", .out = "before\n",
+                        .err = "splice: can't open gone.h\n", .status = 255}),
+        onfile("main", {.name = "a megabyte written before a missing include stays",
+                        .in = text + "#include \"gone.h\"\nafter\n", .out = text,
+                        .err = "splice: can't open gone.h\n", .status = 255}),
+        onfile("main", {.name = "a missing include deep down ends the whole run", .in = "m\n#include \"a\"\nm2\n",
+                        .files = {{"a", "a\n#include \"gone\"\na2\n"}}, .out = "m\na\n",
+                        .err = "splice: can't open gone\n", .status = 255}),
     };
     for (const auto &c : cases)
         check("splice", c);
 }
 
-// A chain of included files: main includes f1, f1 includes f2, and so on down to f<n>.
-clicase chain(std::string name, int n, std::string out, std::string err, int status)
+// A chain of included files: f1 includes f2, and so on down to f<n>.
+std::map<std::string, std::string> nested(int n)
 {
     std::map<std::string, std::string> files;
     for (int i = 1; i <= n; ++i) {
         std::string next = i < n ? "#include \"f" + std::to_string(i + 1) + "\"\n" : "";
         files["f" + std::to_string(i)] = std::to_string(i) + "\n" + next;
     }
-    return onmain(std::move(name), "#include \"f1\"\n", files, std::move(out), std::move(err), status);
+    return files;
 }
 
 std::string numbers(int n)
@@ -172,34 +187,38 @@ std::string numbers(int n)
 
 TEST(Splice, AtMostTwentyFilesOpen)
 {
-    // The input and nineteen nested files make twenty open at once, which is allowed.
-    check("splice", chain("nineteen nested files", 19, numbers(19), "", 0));
-    // The twentieth nested file would be the twenty-first open one.
-    check("splice", chain("twenty nested files", 20, numbers(19), "splice: can't open f20\n", 255));
-
     // A file that includes itself is expanded nineteen times below the input, then refused.
     std::string x19;
     for (int i = 0; i < 19; ++i)
         x19 += "x\n";
-    check("splice", onmain("a file that includes itself", "top\n#include \"s\"\nnot reached\n",
-                           {{"s", "x\n#include \"s\"\n"}}, "top\n" + x19, "splice: can't open s\n", 255));
-    check("splice", onmain("a file that includes itself through another", "#include \"p\"\n",
-                           {{"p", "p\n#include \"q\"\n"}, {"q", "q\n#include \"p\"\n"}},
-                           "p\nq\np\nq\np\nq\np\nq\np\nq\np\nq\np\nq\np\nq\np\nq\np\n", "splice: can't open q\n",
-                           255));
-    clicase c = onmain("standard input counts as one of the twenty", "", {{"s", "x\n#include \"s\"\n"}}, x19,
-                       "splice: can't open s\n", 255);
-    c.args = {};
-    c.in = "#include \"s\"\n";
-    check("splice", c);
     // Once an include is closed again its place is free: twenty files one after another.
-    std::string main;
+    std::string sequence;
     std::map<std::string, std::string> files;
     for (int i = 1; i <= 25; ++i) {
-        main += "#include \"g" + std::to_string(i) + "\"\n";
+        sequence += "#include \"g" + std::to_string(i) + "\"\n";
         files["g" + std::to_string(i)] = std::to_string(i) + "\n";
     }
-    check("splice", onmain("included files are closed after use", main, files, numbers(25)));
+    const clicase cases[] = {
+        // The input and nineteen nested files make twenty open at once, which is allowed.
+        onfile("main", {.name = "nineteen nested files", .in = "#include \"f1\"\n", .files = nested(19),
+                        .out = numbers(19)}),
+        // The twentieth nested file would be the twenty-first open one.
+        onfile("main", {.name = "twenty nested files", .in = "#include \"f1\"\n", .files = nested(20),
+                        .out = numbers(19), .err = "splice: can't open f20\n", .status = 255}),
+        onfile("main", {.name = "a file that includes itself", .in = "top\n#include \"s\"\nnot reached\n",
+                        .files = {{"s", "x\n#include \"s\"\n"}}, .out = "top\n" + x19,
+                        .err = "splice: can't open s\n", .status = 255}),
+        onfile("main", {.name = "a file that includes itself through another", .in = "#include \"p\"\n",
+                        .files = {{"p", "p\n#include \"q\"\n"}, {"q", "q\n#include \"p\"\n"}},
+                        .out = "p\nq\np\nq\np\nq\np\nq\np\nq\np\nq\np\nq\np\nq\np\nq\np\n",
+                        .err = "splice: can't open q\n", .status = 255}),
+        {.name = "standard input counts as one of the twenty", .in = "#include \"s\"\n",
+         .files = {{"s", "x\n#include \"s\"\n"}}, .out = x19, .err = "splice: can't open s\n", .status = 255},
+        onfile("main", {.name = "included files are closed after use", .in = sequence, .files = files,
+                        .out = numbers(25)}),
+    };
+    for (const auto &c : cases)
+        check("splice", c);
 }
 
 TEST(Splice, LongLinesStayWhole)
@@ -208,28 +227,24 @@ TEST(Splice, LongLinesStayWhole)
     const std::string a134(134, 'a');
     const std::string longname(200, 'n');
     const std::string comment(400, 'c');
+    const std::string far = std::string(1 << 20, 'a') + " #include \"h\"\n#includes are fine\n";
     const clicase cases[] = {
-        onmain("an include after 134 characters of a line is text", a134 + "#include \"h\"\nb\n", h,
-               a134 + "#include \"h\"\nb\n"),
-        onmain("an include after 134 blanks is still the first word", std::string(134, ' ') + "#include \"h\"\n", h,
-               "H\n"),
-        onmain("a long comment after the name is not written", "#include \"h\" /*" + comment + "*/\nb\n", h,
-               "H\nb\n"),
-        onmain("a long name is taken whole", "#include \"" + longname + "\"\n", {{longname, "long\n"}}, "long\n"),
-        onmain("a long name that is missing is reported whole", "#include <" + longname + ">\n", {}, "",
-               "splice: can't open " + longname + "\n", 255),
-        onmain("a long line of an included file is copied whole", "#include \"h\"\n",
-               {{"h", std::string(100000, 'z') + "\n"}}, std::string(100000, 'z') + "\n"),
+        onfile("main", {.name = "an include after 134 characters of a line is text", .in = a134 + "#include \"h\"\nb\n",
+                        .files = h, .out = a134 + "#include \"h\"\nb\n"}),
+        onfile("main", {.name = "an include after 134 blanks is still the first word",
+                        .in = std::string(134, ' ') + "#include \"h\"\n", .files = h, .out = "H\n"}),
+        onfile("main", {.name = "a long comment after the name is not written",
+                        .in = "#include \"h\" /*" + comment + "*/\nb\n", .files = h, .out = "H\nb\n"}),
+        onfile("main", {.name = "a long name is taken whole", .in = "#include \"" + longname + "\"\n",
+                        .files = {{longname, "long\n"}}, .out = "long\n"}),
+        onfile("main", {.name = "a long name that is missing is reported whole", .in = "#include <" + longname + ">\n",
+                        .err = "splice: can't open " + longname + "\n", .status = 255}),
+        onfile("main", {.name = "a long line of an included file is copied whole", .in = "#include \"h\"\n",
+                        .files = {{"h", std::string(100000, 'z') + "\n"}}, .out = std::string(100000, 'z') + "\n"}),
+        onfile("main", {.name = "an include a megabyte into a line is text", .in = far, .files = h, .out = far}),
     };
     for (const auto &c : cases)
         check("splice", c);
-}
-
-TEST(Splice, WriteErrorIsAFailure)
-{
-    clicase c = onmain("output to a full disk", "some text\n", {}, "", "splice: write error", 255);
-    c.stdoutto = "/dev/full";
-    check("splice", c);
 }
 
 }  // namespace

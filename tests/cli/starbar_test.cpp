@@ -58,48 +58,34 @@ std::string bar(const char *label10, const char *value10, int stars)
 // dialogue and the chart; the file holds the chart alone.
 clicase charted(std::string name, std::string in, const std::string &dialogue, const std::string &chart)
 {
-    clicase c;
-    c.name = std::move(name);
-    c.args = {"out"};
-    c.in = std::move(in);
-    c.out = blank + dialogue + chart;
-    c.outfiles = {{"out", chart}};
-    return c;
+    return {.name = std::move(name), .args = {"out"}, .in = std::move(in), .out = blank + dialogue + chart,
+            .outfiles = {{"out", chart}}};
 }
 
+// A run whose answers end before the dialogue is complete: the chart file is created, empty.
 clicase failed(std::string name, std::string in, const std::string &dialogue)
 {
-    clicase c;
-    c.name = std::move(name);
-    c.args = {"out"};
-    c.in = std::move(in);
-    c.out = blank + dialogue;
-    c.err = ended;
-    c.status = 255;
-    c.outfiles = {{"out", ""}};
-    return c;
+    return {.name = std::move(name), .args = {"out"}, .in = std::move(in), .out = blank + dialogue, .err = ended,
+            .status = 255, .outfiles = {{"out", ""}}};
 }
 
 TEST(Starbar, CommandLine)
 {
+    const std::string chart = bar("         x", "       2.0", 50) + scale;
     const clicase cases[] = {
-        {"no argument: the usage line and the help screen", {}, "", {}, {}, "Usage: starbar outputname\n" + help},
-        {"-v gives the version line", {"-v"}, "", {}, {}, versionline},
-        {"-V gives the version line", {"-V"}, "", {}, {}, versionline},
-        {"only two characters count: -version", {"-version"}, "", {}, {}, versionline},
-        {"-? gives the help screen", {"-?"}, "", {}, {}, help},
-        {"-?x gives the help screen", {"-?x", "more"}, "", {}, {}, help},
-        {"an output file that cannot be created: nothing asked",
-         {"nodir/out"}, "1\na\n1\n", {}, {}, "", "starbar: Can't open output file", 255},
+        {.name = "no argument: the usage line and the help screen", .out = "Usage: starbar outputname\n" + help},
+        {.name = "-v gives the version line", .args = {"-v"}, .out = versionline},
+        {.name = "-V gives the version line", .args = {"-V"}, .out = versionline},
+        {.name = "only two characters count: -version", .args = {"-version"}, .out = versionline},
+        {.name = "-? gives the help screen", .args = {"-?"}, .out = help},
+        {.name = "-?x gives the help screen", .args = {"-?x", "more"}, .out = help},
+        {.name = "an output file that cannot be created: nothing asked", .args = {"nodir/out"}, .in = "1\na\n1\n",
+         .err = "starbar: Can't open output file", .status = 255},
+        {.name = "-x names the output file", .args = {"-x", "ignored"}, .in = "1\nx\n2\n",
+         .out = blank + countq + questions(1) + chart, .outfiles = {{"-x", chart}}},
     };
     for (const auto &c : cases)
         check("starbar", c);
-
-    clicase dash = charted("-x names the output file", "1\nx\n2\n", countq + questions(1),
-                           bar("         x", "       2.0", 50) + scale);
-    dash.args = {"-x", "ignored"};
-    dash.outfiles = {{"-x", bar("         x", "       2.0", 50) + scale}};
-    check("starbar", dash);
 }
 
 TEST(Starbar, BarLengths)
@@ -153,6 +139,13 @@ TEST(Starbar, CountReplies)
     };
     for (const auto &c : cases)
         check("starbar", c);
+    // Counts beyond every range of integers are out of range too, and so is a word.
+    for (const std::string n : {"32767", "32768", "65536", "9223372036854775807", "9223372036854775808",
+                                "99999999999999999999", "-99999999999999999999", "abc", "x3"})
+        check("starbar", charted("the count " + n, n + "\n1\na\n1\n", countq + range + questions(1), one));
+    // Empty lines and blanks before the count are passed over.
+    for (const std::string n : {"", " "})
+        check("starbar", charted("the count after '" + n + "'", n + "\n1\na\n1\n", countq + questions(1), one));
 }
 
 TEST(Starbar, LabelAndValueReplies)
@@ -211,24 +204,11 @@ TEST(Starbar, InputEndsTooEarly)
         check("starbar", c);
 }
 
-TEST(Starbar, WriteErrorIsAFailure)
+TEST(Starbar, ChartFileOnAFullDisk)
 {
-    clicase c;
-    c.name = "standard output to a full disk";
-    c.args = {"out"};
-    c.in = "1\na\n1\n";
-    c.err = "starbar: write error";
-    c.status = 255;
-    c.stdoutto = "/dev/full";
-    check("starbar", c);
-
-    c = charted("the output file on a full disk", "1\na\n1\n", countq + questions(1),
-                bar("         a", "       1.0", 50) + scale);
-    c.args = {"/dev/full"};
-    c.outfiles.clear();
-    c.err = "starbar: write error";
-    c.status = 255;
-    check("starbar", c);
+    check("starbar", {.name = "the output file on a full disk", .args = {"/dev/full"}, .in = "1\na\n1\n",
+                      .out = blank + countq + questions(1) + bar("         a", "       1.0", 50) + scale,
+                      .err = "starbar: write error", .status = 255});
 }
 
 }  // namespace

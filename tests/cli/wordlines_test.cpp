@@ -6,6 +6,9 @@
 
 using harness::check;
 using harness::clicase;
+using harness::definitions;
+using harness::letterdefinitions;
+using harness::record;
 
 namespace {
 
@@ -48,54 +51,32 @@ std::string cant(const std::string &name) { return "\nCan't open " + name + ".  
 
 const std::string ENDED = "wordlines: standard input ended before all answers were given";
 
-// A definition file: three comment lines, then the given records.
-std::string defs(const std::string &records) { return "code begin legal char\n--\n--\n" + records; }
-
-// The letters A to Z and a to z, each beginning and continuing a word.
-std::string letterdefs()
-{
-    std::string r;
-    for (int c = 'A'; c <= 'z'; ++c)
-        if (c <= 'Z' || c >= 'a')
-            r += std::to_string(c) + " 1 1 " + static_cast<char>(c) + "\n";
-    return defs(r);
-}
-
-// A record as the format gives it: the word, a blank, the number right-aligned in ten columns.
-std::string rec(const std::string &word, long long line)
-{
-    std::string n = std::to_string(line);
-    return word + " " + std::string(n.size() < 10 ? 10 - n.size() : 0, ' ') + n + "\n";
-}
-
 // A run without a word file: doc is the document, d the definition file; the records are
 // expected in the file out.
-clicase plain(std::string name, std::string doc, std::string records, std::string d = letterdefs())
+clicase plain(std::string name, std::string doc, std::string records, std::string d = letterdefinitions())
 {
-    clicase c;
-    c.name = std::move(name);
-    c.in = "doc\nout\nn\nn\ndefs\n";
-    c.files = {{"doc", std::move(doc)}, {"defs", std::move(d)}};
-    c.out = PLAIN;
-    c.outfiles = {{"out", std::move(records)}};
-    return c;
+    return {.name = std::move(name), .in = "doc\nout\nn\nn\ndefs\n",
+            .files = {{"doc", std::move(doc)}, {"defs", std::move(d)}}, .out = PLAIN,
+            .outfiles = {{"out", std::move(records)}}};
 }
 
 TEST(Wordlines, CommandLine)
 {
     const std::string version = "wordlines last change 11/15/89\n";
     const clicase cases[] = {
-        {"-? gives the help screen", {"-?"}, "", {}, {}, help},
-        {"-v gives the version line", {"-v"}, "", {}, {}, version},
-        {"-V gives the version line", {"-V"}, "", {}, {}, version},
-        {"only the first character of a group counts: -vx", {"-vx"}, "", {}, {}, version},
-        {"-?v gives the help screen", {"-?v"}, "", {}, {}, help},
-        {"an unknown option: invalid option and the help screen", {"-x"}, "", {}, {},
-         "wordlines: invalid option\n" + help},
-        {"-xv is an invalid option before the version", {"-xv"}, "", {}, {}, "wordlines: invalid option\n" + help},
-        {"a - alone is passed over", {"-", "-v"}, "", {}, {}, version},
-        {"a later group is examined too", {"-", "-", "-?"}, "", {}, {}, help},
-        {"the first argument without a dash ends the examination", {"doc", "-v"}, "", {}, {}, IN, ENDED, 255},
+        {.name = "-? gives the help screen", .args = {"-?"}, .out = help},
+        {.name = "-v gives the version line", .args = {"-v"}, .out = version},
+        {.name = "-V gives the version line", .args = {"-V"}, .out = version},
+        {.name = "only the first character of a group counts: -vx", .args = {"-vx"}, .out = version},
+        {.name = "-?v gives the help screen", .args = {"-?v"}, .out = help},
+        {.name = "an unknown option: invalid option and the help screen", .args = {"-x"},
+         .out = "wordlines: invalid option\n" + help},
+        {.name = "-xv is an invalid option before the version", .args = {"-xv"},
+         .out = "wordlines: invalid option\n" + help},
+        {.name = "a - alone is passed over", .args = {"-", "-v"}, .out = version},
+        {.name = "a later group is examined too", .args = {"-", "-", "-?"}, .out = help},
+        {.name = "the first argument without a dash ends the examination", .args = {"doc", "-v"}, .out = IN,
+         .err = ENDED, .status = 255},
     };
     for (const auto &c : cases)
         check("wordlines", c);
@@ -103,23 +84,27 @@ TEST(Wordlines, CommandLine)
 
 TEST(Wordlines, RecordFormat)
 {
-    // Each record is the word, one blank and the number in ten columns, padded with blanks.
-    check("wordlines", plain("records byte for byte", "Word, word\nthe\n",
-                             "Word          1\nword          1\nthe          2\n"));
-    check("wordlines", plain("a word ended by its line end carries that line; two on a line give two records",
-                             "first\n\n\n\n\n\nend of seven\nx x\nlast",
-                             rec("first", 1) + rec("end", 7) + rec("of", 7) + rec("seven", 7) + rec("x", 8) +
-                                 rec("x", 8) + rec("last", 9)));
-    check("wordlines", plain("the last word of a document without a final line end is written with its line",
-                             "one\ntwo", "one          1\ntwo          2\n"));
-    check("wordlines", plain("an empty document gives an empty file", "", ""));
-    check("wordlines", plain("no word characters at all", "... 123 ---\n\n", ""));
-    // The counter is 64-bit: past 32767 lines the numbers go on, right-aligned as before.
-    check("wordlines", plain("line numbers past 32767", std::string(99999, '\n') + "x\n" + std::string(900001, '\n') + "y",
-                             "x     100000\ny    1000002\n"));
     std::string word(100000, 'q');
-    check("wordlines", plain("a word of any length is written whole", "ab " + word + "\ncd",
-                             rec("ab", 1) + rec(word, 1) + rec("cd", 2)));
+    // Each record is the word, one blank and the number in ten columns, padded with blanks.
+    const clicase cases[] = {
+        plain("records byte for byte", "Word, word\nthe\n",
+              "Word          1\nword          1\nthe          2\n"),
+        plain("a word ended by its line end carries that line; two on a line give two records",
+              "first\n\n\n\n\n\nend of seven\nx x\nlast",
+              record("first", 1) + record("end", 7) + record("of", 7) + record("seven", 7) + record("x", 8) +
+                  record("x", 8) + record("last", 9)),
+        plain("the last word of a document without a final line end is written with its line",
+              "one\ntwo", "one          1\ntwo          2\n"),
+        plain("an empty document gives an empty file", "", ""),
+        plain("no word characters at all", "... 123 ---\n\n", ""),
+        // The counter is 64-bit: past 32767 lines the numbers go on, right-aligned as before.
+        plain("line numbers past 32767", std::string(99999, '\n') + "x\n" + std::string(900001, '\n') + "y",
+              "x     100000\ny    1000002\n"),
+        plain("a word of any length is written whole", "ab " + word + "\ncd",
+              record("ab", 1) + record(word, 1) + record("cd", 2)),
+    };
+    for (const auto &c : cases)
+        check("wordlines", c);
 }
 
 TEST(Wordlines, LargeDocument)
@@ -127,7 +112,7 @@ TEST(Wordlines, LargeDocument)
     std::string doc, want;
     for (int i = 1; i <= 300000; ++i) {
         doc += "Alpha beta, gamma.\n";
-        want += rec("Alpha", i) + rec("beta", i) + rec("gamma", i);
+        want += record("Alpha", i) + record("beta", i) + record("gamma", i);
     }
     check("wordlines", plain("300000 lines, records in order", doc, want));
 }
@@ -135,14 +120,14 @@ TEST(Wordlines, LargeDocument)
 TEST(Wordlines, SevenBitReading)
 {
     const clicase cases[] = {
-        plain("byte 0xE1 is the letter a", "\xE1\xE2 \xC1", rec("ab", 1) + rec("A", 1)),
-        plain("byte 141 and a line feed are one line end", "ab\x8D\ncd\x8D\n", rec("ab", 1) + rec("cd", 2)),
+        plain("byte 0xE1 is the letter a", "\xE1\xE2 \xC1", record("ab", 1) + record("A", 1)),
+        plain("byte 141 and a line feed are one line end", "ab\x8D\ncd\x8D\n", record("ab", 1) + record("cd", 2)),
         plain("byte 141 before anything else is the character 13: a word end, no new line", "ab\x8D" "cd\nef",
-              rec("ab", 1) + rec("cd", 1) + rec("ef", 2)),
-        plain("byte 138 reads as a line feed", "ab\x8A" "cd", rec("ab", 1) + rec("cd", 2)),
-        plain("carriage returns never reach the scan", "a\rb\r\ncd\r\n", rec("ab", 1) + rec("cd", 2)),
-        plain("Ctrl-Z ends the document", "ab\ncd\x1A" "ef\n", rec("ab", 1) + rec("cd", 2)),
-        plain("a document ending in byte 141", "ab\x8D", rec("ab", 1)),
+              record("ab", 1) + record("cd", 1) + record("ef", 2)),
+        plain("byte 138 reads as a line feed", "ab\x8A" "cd", record("ab", 1) + record("cd", 2)),
+        plain("carriage returns never reach the scan", "a\rb\r\ncd\r\n", record("ab", 1) + record("cd", 2)),
+        plain("Ctrl-Z ends the document", "ab\ncd\x1A" "ef\n", record("ab", 1) + record("cd", 2)),
+        plain("a document ending in byte 141", "ab\x8D", record("ab", 1)),
     };
     for (const auto &c : cases)
         check("wordlines", c);
@@ -151,30 +136,32 @@ TEST(Wordlines, SevenBitReading)
 TEST(Wordlines, Definitions)
 {
     const clicase cases[] = {
-        plain("a character absent from the definitions splits words", "a-b c_d", rec("a", 1) + rec("b", 1) +
-              rec("c", 1) + rec("d", 1)),
+        plain("a character absent from the definitions splits words", "a-b c_d", record("a", 1) + record("b", 1) +
+              record("c", 1) + record("d", 1)),
         plain("a can-begin but not legal character is a word of its own", "((a a(",
-              rec("(", 1) + rec("(a", 1) + rec("a", 1) + rec("(", 1), defs("40 1 0 (\n97 1 1 a\n")),
-        plain("legal but not can-begin: only inside a word", "-a-b- --", rec("a-b-", 1),
-              defs("45 0 1 -\n97 1 1 a\n98 1 1 b\n")),
+              record("(", 1) + record("(a", 1) + record("a", 1) + record("(", 1),
+              definitions("40 1 0 (\n97 1 1 a\n")),
+        plain("legal but not can-begin: only inside a word", "-a-b- --", record("a-b-", 1),
+              definitions("45 0 1 -\n97 1 1 a\n98 1 1 b\n")),
         plain("codes outside 0..127 change nothing (226 and -30 are not b)", "ab ba",
-              rec("a", 1) + rec("a", 1), defs("97 1 1 a\n128 1 1 b\n-1 1 1 b\n226 1 1 b\n-30 1 1 b\n99999999999999999999 1 1 b\n")),
-        plain("a later record for a code replaces the earlier one", "AaA", rec("a", 1),
-              defs("65 1 1 A\n97 1 1 a\n65 0 0 A\n")),
-        plain("any nonzero flag is true", "ab", rec("ab", 1), defs("97 2 -1 a\n98 0 70000 b\n")),
-        plain("records are white-space separated, not line by line", "ab", rec("ab", 1),
-              defs("97\t1\n1 a 98 0\n\n1   b\n")),
-        plain("a last record without its comment is stored", "ab", rec("ab", 1), defs("97 1 1 a\n98 0 1")),
-        plain("a long comment line is one of the three", "ab", rec("ab", 1),
+              record("a", 1) + record("a", 1),
+              definitions("97 1 1 a\n128 1 1 b\n-1 1 1 b\n226 1 1 b\n-30 1 1 b\n99999999999999999999 1 1 b\n")),
+        plain("a later record for a code replaces the earlier one", "AaA", record("a", 1),
+              definitions("65 1 1 A\n97 1 1 a\n65 0 0 A\n")),
+        plain("any nonzero flag is true", "ab", record("ab", 1), definitions("97 2 -1 a\n98 0 70000 b\n")),
+        plain("records are white-space separated, not line by line", "ab", record("ab", 1),
+              definitions("97\t1\n1 a 98 0\n\n1   b\n")),
+        plain("a last record without its comment is stored", "ab", record("ab", 1), definitions("97 1 1 a\n98 0 1")),
+        plain("a long comment line is one of the three", "ab", record("ab", 1),
               std::string(600, '#') + "\n--\n--\n97 1 1 a\n98 1 1 b\n"),
-        plain("a long comment item is one item", "ab ba", rec("ab", 1) + rec("ba", 1),
-              defs("97 1 1 " + std::string(400, 'c') + "\n98 1 1 b\n")),
+        plain("a long comment item is one item", "ab ba", record("ab", 1) + record("ba", 1),
+              definitions("97 1 1 " + std::string(400, 'c') + "\n98 1 1 b\n")),
         plain("a file of comment lines only defines nothing", "ab", "", "one\ntwo\nthree\n"),
         plain("an empty definition file defines nothing", "ab", "", ""),
-        plain("a word that begins with code 0 is not written", std::string("\0ab a\0b", 7), rec("a", 1),
-              defs("0 1 1 NUL\n97 1 1 a\n")),
-        plain("a NUL inside a word ends the text of its record", std::string("ab\0cd\n", 6), rec("ab", 1),
-              defs("0 0 1 NUL\n97 1 1 a\n98 1 1 b\n99 1 1 c\n100 1 1 d\n")),
+        plain("a word that begins with code 0 is not written", std::string("\0ab a\0b", 7), record("a", 1),
+              definitions("0 1 1 NUL\n97 1 1 a\n")),
+        plain("a NUL inside a word ends the text of its record", std::string("ab\0cd\n", 6), record("ab", 1),
+              definitions("0 0 1 NUL\n97 1 1 a\n98 1 1 b\n99 1 1 c\n100 1 1 d\n")),
     };
     for (const auto &c : cases)
         check("wordlines", c);
@@ -198,7 +185,7 @@ TEST(Wordlines, MalformedDefinitions)
          "record 2: the character code is not a number"},
     };
     for (const bad &b : cases) {
-        clicase c = plain(b.name, "ab\n", "", defs(b.records));
+        clicase c = plain(b.name, "ab\n", "", definitions(b.records));
         c.err = std::string("wordlines: word definition file, ") + b.err;
         c.status = 255;
         check("wordlines", c);
@@ -209,15 +196,10 @@ TEST(Wordlines, MalformedDefinitions)
 clicase listed(std::string name, std::string answers, std::string dialogue, std::string words, std::string doc,
                std::string records, std::string err = "", int status = 0)
 {
-    clicase c;
-    c.name = std::move(name);
-    c.in = std::move(answers);
-    c.files = {{"doc", std::move(doc)}, {"defs", letterdefs()}, {"words", std::move(words)}};
-    c.out = std::move(dialogue);
-    c.err = std::move(err);
-    c.status = status;
-    c.outfiles = {{"out", std::move(records)}};
-    return c;
+    return {.name = std::move(name), .in = std::move(answers),
+            .files = {{"doc", std::move(doc)}, {"defs", letterdefinitions()}, {"words", std::move(words)}},
+            .out = std::move(dialogue), .err = std::move(err), .status = status,
+            .outfiles = {{"out", std::move(records)}}};
 }
 
 const std::string IGNORING = IN + OUT + IGN + IGNFILE + DEF;
@@ -230,24 +212,24 @@ TEST(Wordlines, IgnoreAndInclude)
     const std::string warn = "hash: word of zero length\n";
     const clicase cases[] = {
         listed("ignore: the test is case-folded, the record is not", "doc\nout\nYes\nwords\ndefs\n", IGNORING,
-               "The\n", "the The THE, Word, theme\n", rec("Word", 1) + rec("theme", 1)),
+               "The\n", "the The THE, Word, theme\n", record("Word", 1) + record("theme", 1)),
         listed("include: only the listed words", inc, INCLUDING, "word\n", "Word, words word\nWORD",
-               rec("Word", 1) + rec("word", 1) + rec("WORD", 2)),
+               record("Word", 1) + record("word", 1) + record("WORD", 2)),
         listed("a last word-file line without a line end is taken whole", inc, INCLUDING, "cat\nDOG",
-               "do dog Dog cat\n", rec("dog", 1) + rec("Dog", 1) + rec("cat", 1)),
+               "do dog Dog cat\n", record("dog", 1) + record("Dog", 1) + record("cat", 1)),
         listed("blanks around an entry belong to it", ign, IGNORING, "the \n\tcat\n", "the cat\n",
-               rec("the", 1) + rec("cat", 1)),
+               record("the", 1) + record("cat", 1)),
         listed("carriage returns in the word file are removed", ign, IGNORING, "the\r\ncat\r\n", "the cat dog\n",
-               rec("dog", 1)),
+               record("dog", 1)),
         listed("an empty line warns and loading goes on", inc, INCLUDING, "\ncat\n\n", "cat dog\n",
-               rec("cat", 1), warn + warn),
+               record("cat", 1), warn + warn),
         listed("a line that begins with NUL is an empty entry", inc, INCLUDING, std::string("\0x\ncat\n", 7),
-               "cat x\n", rec("cat", 1), warn),
+               "cat x\n", record("cat", 1), warn),
         listed("a long entry matches a long word", inc, INCLUDING, std::string(300, 'Z') + "\n",
-               std::string(300, 'z') + " " + std::string(299, 'z') + "\n", rec(std::string(300, 'z'), 1)),
-        listed("an entry listed twice is one entry", ign, IGNORING, "a\nA\na\n", "a b\n", rec("b", 1)),
+               std::string(300, 'z') + " " + std::string(299, 'z') + "\n", record(std::string(300, 'z'), 1)),
+        listed("an entry listed twice is one entry", ign, IGNORING, "a\nA\na\n", "a b\n", record("b", 1)),
         listed("no and no read no word file", "doc\nout\nno\nN\ndefs\n", PLAIN, "the\n", "the cat\n",
-               rec("the", 1) + rec("cat", 1)),
+               record("the", 1) + record("cat", 1)),
     };
     for (const auto &c : cases)
         check("wordlines", c);
@@ -271,48 +253,38 @@ TEST(Wordlines, WordTableFull)
         doc += w + " ";
     }
     check("wordlines", listed("500 words all ignored", "doc\nout\ny\nwords\ndefs\n", IGNORING, some, doc + "zzz\n",
-                              rec("zzz", 1)));
+                              record("zzz", 1)));
 }
 
 TEST(Wordlines, DialogueAsksAgain)
 {
+    const std::string defs = letterdefinitions(), longname(200, 'n');
     const clicase cases[] = {
         listed("a bad input file name asks for the input file again", "nosuch\n\ndoc\nout\nn\nn\ndefs\n",
-               IN + cant("nosuch") + IN + cant("") + PLAIN, "", "ab\n", rec("ab", 1)),
+               IN + cant("nosuch") + IN + cant("") + PLAIN, "", "ab\n", record("ab", 1)),
         listed("a bad ignore file asks the ignore question again", "doc\nout\ny\nnosuch\nn\nn\ndefs\n",
-               IN + OUT + IGN + IGNFILE + cant("nosuch") + IGN + INC + DEF, "", "ab\n", rec("ab", 1)),
+               IN + OUT + IGN + IGNFILE + cant("nosuch") + IGN + INC + DEF, "", "ab\n", record("ab", 1)),
         listed("a bad include file asks the include question again", "doc\nout\nn\ny\nnosuch\ny\nwords\ndefs\n",
                IN + OUT + IGN + INC + INCFILE + cant("nosuch") + INC + INCFILE + DEF, "ab\n", "ab cd\n",
-               rec("ab", 1)),
+               record("ab", 1)),
         listed("a bad definition file name asks again", "doc\nout\nn\nn\nnosuch\ndefs\n",
-               PLAIN + cant("nosuch") + DEF, "", "ab\n", rec("ab", 1)),
-        listed("only a first y or Y is yes", "doc\nout\n y\nnay\ndefs\n", PLAIN, "", "ab\n", rec("ab", 1)),
-        listed("an empty answer is no", "doc\nout\n\n\ndefs\n", PLAIN, "", "ab\n", rec("ab", 1)),
+               PLAIN + cant("nosuch") + DEF, "", "ab\n", record("ab", 1)),
+        listed("only a first y or Y is yes", "doc\nout\n y\nnay\ndefs\n", PLAIN, "", "ab\n", record("ab", 1)),
+        listed("an empty answer is no", "doc\nout\n\n\ndefs\n", PLAIN, "", "ab\n", record("ab", 1)),
         listed("answers with carriage returns, the last without a line end", "doc\r\nout\r\nY\r\nwords\r\ndefs",
-               IGNORING, "ab\n", "ab cd\n", rec("cd", 1)),
+               IGNORING, "ab\n", "ab cd\n", record("cd", 1)),
+        {.name = "a directory is not an input file", .in = "d\ndoc\nout\nn\nn\ndefs\n",
+         .files = {{"d/x", "ab\n"}, {"doc", "ab\n"}, {"defs", defs}}, .out = IN + cant("d") + PLAIN,
+         .outfiles = {{"out", record("ab", 1)}}},
+        {.name = "a file name of any length", .in = longname + "\nout\nn\nn\ndefs\n",
+         .files = {{longname, "ab\n"}, {"doc", "ab\n"}, {"defs", defs}}, .out = PLAIN,
+         .outfiles = {{"out", record("ab", 1)}}},
+        {.name = "an output file that cannot be created ends the run", .in = "doc\nno/such/out\nn\nn\ndefs\n",
+         .files = {{"doc", "ab\n"}, {"defs", defs}}, .out = IN + OUT, .err = "Can't create output file.",
+         .status = 255},
     };
     for (const auto &c : cases)
         check("wordlines", c);
-
-    clicase dir = plain("a directory is not an input file", "ab\n", rec("ab", 1));
-    dir.in = "d\ndoc\nout\nn\nn\ndefs\n";
-    dir.files["d/x"] = "ab\n";
-    dir.out = IN + cant("d") + PLAIN;
-    check("wordlines", dir);
-
-    std::string longname(200, 'n');
-    clicase c = plain("a file name of any length", "ab\n", rec("ab", 1));
-    c.in = longname + "\nout\nn\nn\ndefs\n";
-    c.files[longname] = c.files["doc"];
-    check("wordlines", c);
-
-    clicase nocreate = plain("an output file that cannot be created ends the run", "ab\n", "");
-    nocreate.in = "doc\nno/such/out\nn\nn\ndefs\n";
-    nocreate.out = IN + OUT;
-    nocreate.err = "Can't create output file.";
-    nocreate.status = 255;
-    nocreate.outfiles = {};
-    check("wordlines", nocreate);
 }
 
 TEST(Wordlines, EndOfAnswers)
@@ -349,40 +321,28 @@ TEST(Wordlines, EndOfAnswers)
     check("wordlines", c);
 }
 
-TEST(Wordlines, WriteErrors)
+TEST(Wordlines, RecordsFileOnAFullDisk)
 {
-    clicase full = plain("records to a full disk", "ab cd\n", "");
-    full.in = "doc\n/dev/full\nn\nn\ndefs\n";
-    full.outfiles = {};
-    full.err = "wordlines: write error, disk full?";
-    full.status = 255;
-    check("wordlines", full);
-
-    clicase questions = plain("questions to a full disk", "ab\n", "");
-    questions.stdoutto = "/dev/full";
-    questions.out = "";
-    questions.outfiles = {};
-    questions.err = "wordlines: write error";
-    questions.status = 255;
-    check("wordlines", questions);
+    check("wordlines", {.name = "records to a full disk", .in = "doc\n/dev/full\nn\nn\ndefs\n",
+                        .files = {{"doc", "ab cd\n"}, {"defs", letterdefinitions()}}, .out = PLAIN,
+                        .err = "wordlines: write error, disk full?", .status = 255});
 }
 
 TEST(Wordlines, ShippedData)
 {
     // The shipped definitions: letters and digits begin and continue words, an apostrophe
     // continues one, everything else separates; the shipped ignore list holds the, it, is, they.
-    clicase c;
-    c.name = "English prose with the shipped definitions and ignore list";
-    // Copies of the shipped files are named, so that no answer can ever name the originals for
-    // writing.
-    c.in = "doc\nout\ny\nignore.txt\nwords.def\n";
-    c.files = {{"doc", "The cat's 2 dogs -- well-known, don't they?\n'Tis\tIt is 1989.\n"},
-               {"ignore.txt", harness::readfile(harness::sharefile("ignore.txt"))},
-               {"words.def", harness::readfile(harness::sharefile("words.def"))}};
-    c.out = IGNORING;
-    c.outfiles = {{"out", rec("cat's", 1) + rec("2", 1) + rec("dogs", 1) + rec("well", 1) + rec("known", 1) +
-                              rec("don't", 1) + rec("Tis", 2) + rec("1989", 2)}};
-    check("wordlines", c);
+    check("wordlines",
+          {.name = "English prose with the shipped definitions and ignore list",
+           .in = "doc\nout\ny\nignore.txt\nwords.def\n",
+           // Copies of the shipped files are named, so that no answer can ever name the originals
+           // for writing.
+           .files = {{"doc", "The cat's 2 dogs -- well-known, don't they?\n'Tis\tIt is 1989.\n"},
+                     {"ignore.txt", harness::readfile(harness::sharefile("ignore.txt"))},
+                     {"words.def", harness::readfile(harness::sharefile("words.def"))}},
+           .out = IGNORING,
+           .outfiles = {{"out", record("cat's", 1) + record("2", 1) + record("dogs", 1) + record("well", 1) +
+                                    record("known", 1) + record("don't", 1) + record("Tis", 2) + record("1989", 2)}}});
 }
 
 }  // namespace

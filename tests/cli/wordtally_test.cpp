@@ -11,6 +11,7 @@
 
 using harness::check;
 using harness::clicase;
+using harness::onfile;
 
 namespace {
 
@@ -58,29 +59,24 @@ std::string entry(int count, const std::string &word)
     return head + word + std::string(word.size() < 20 ? 20 - word.size() : 0, ' ');
 }
 
-clicase ondoc(std::string name, std::string doc, std::string out, std::string err = "", int status = 0)
-{
-    return {std::move(name), {"doc"}, "", {{"doc", std::move(doc)}}, {}, std::move(out), std::move(err), status};
-}
-
 TEST(Wordtally, CommandLine)
 {
     const std::string cant = "wordtally: can't open input file";
     const clicase cases[] = {
-        {"no argument: the usage line and the help screen", {}, "", {}, {}, "USAGE: wordtally infile\n" + help},
-        {"-v gives the version line", {"-v"}, "", {}, {}, version},
-        {"-V gives the version line", {"-V"}, "", {}, {}, version},
-        {"-version: only the second character is looked at", {"-version"}, "", {}, {}, version},
-        {"-? gives the help screen", {"-?"}, "", {}, {}, help},
-        {"-?x gives the help screen", {"-?x"}, "", {}, {}, help},
-        {"-x is a file name that cannot be opened", {"-x"}, "", {}, {}, "", cant, 255},
-        {"- alone is a file name that cannot be opened", {"-"}, "", {}, {}, "", cant, 255},
-        {"a missing file", {"nofile"}, "", {}, {}, "", cant, 255},
-        {"a directory cannot be opened", {"."}, "", {}, {}, "", cant, 255},
-        {"-x names an existing file, which is read", {"-x"}, "", {{"-x", "word "}}, {},
-         heading + "\t  1 ... WORD                " + lengths({{4, 1}})},
-        {"only the first argument is looked at", {"doc", "-v"}, "", {{"doc", "b "}}, {},
-         heading + entry(1, "B") + lengths({{1, 1}})},
+        {.name = "no argument: the usage line and the help screen", .out = "USAGE: wordtally infile\n" + help},
+        {.name = "-v gives the version line", .args = {"-v"}, .out = version},
+        {.name = "-V gives the version line", .args = {"-V"}, .out = version},
+        {.name = "-version: only the second character is looked at", .args = {"-version"}, .out = version},
+        {.name = "-? gives the help screen", .args = {"-?"}, .out = help},
+        {.name = "-?x gives the help screen", .args = {"-?x"}, .out = help},
+        {.name = "-x is a file name that cannot be opened", .args = {"-x"}, .err = cant, .status = 255},
+        {.name = "- alone is a file name that cannot be opened", .args = {"-"}, .err = cant, .status = 255},
+        {.name = "a missing file", .args = {"nofile"}, .err = cant, .status = 255},
+        {.name = "a directory cannot be opened", .args = {"."}, .err = cant, .status = 255},
+        {.name = "-x names an existing file, which is read", .args = {"-x"}, .files = {{"-x", "word "}},
+         .out = heading + "\t  1 ... WORD                " + lengths({{4, 1}})},
+        {.name = "only the first argument is looked at", .args = {"doc", "-v"}, .files = {{"doc", "b "}},
+         .out = heading + entry(1, "B") + lengths({{1, 1}})},
     };
     for (const auto &c : cases)
         check("wordtally", c);
@@ -88,30 +84,30 @@ TEST(Wordtally, CommandLine)
 
 TEST(Wordtally, Report)
 {
+    std::string go1000;
+    for (int i = 0; i < 1000; ++i)
+        go1000 += "Go\n";
     const clicase cases[] = {
-        ondoc("an empty file: the headings and 19 rows of 0", "", heading + lengths({})),
-        ondoc("a file without letters", "123 -- 456\n", heading + lengths({})),
+        onfile("doc", {.name = "an empty file: the headings and 19 rows of 0", .out = heading + lengths({})}),
+        onfile("doc", {.name = "a file without letters", .in = "123 -- 456\n", .out = heading + lengths({})}),
         // One entry: the line holds it alone and the length table's heading ends it, so two
         // empty lines come before the NumChars heading.
-        ondoc("case is folded and words are shown in capitals", "The the THE.\n",
-              heading + "\t  3 ... THE                 " + lengths({{3, 1}})),
-        ondoc("two entries to a line, in alphabetical order; apostrophes and hyphens split words",
-              "don't e-mail\n",
-              heading + "\t  1 ... DON                 \t  1 ... E                   \n"
-                        "\t  1 ... MAIL                \t  1 ... T                   \n" +
-                  lengths({{1, 2}, {3, 1}, {4, 1}})),
-        ondoc("the last word is counted when the input ends with a letter", "alpha beta alpha",
-              heading + entry(2, "ALPHA") + entry(1, "BETA") + "\n" + lengths({{4, 1}, {5, 1}})),
-        ondoc("digits split words", "x2y 2x\n", heading + entry(2, "X") + entry(1, "Y") + "\n" + lengths({{1, 2}})),
-        ondoc("the length table counts distinct words, not occurrences", "aa aa aa b\n",
-              heading + entry(3, "AA") + entry(1, "B") + "\n" + lengths({{1, 1}, {2, 1}})),
-        ondoc("a count of 1000 widens its column", [] {
-                  std::string s;
-                  for (int i = 0; i < 1000; ++i)
-                      s += "Go\n";
-                  return s;
-              }(),
-              heading + "\t1000 ... GO                  " + lengths({{2, 1}})),
+        onfile("doc", {.name = "case is folded and words are shown in capitals", .in = "The the THE.\n",
+                       .out = heading + "\t  3 ... THE                 " + lengths({{3, 1}})}),
+        onfile("doc", {.name = "two entries to a line, in alphabetical order; apostrophes and hyphens split words",
+                       .in = "don't e-mail\n",
+                       .out = heading + "\t  1 ... DON                 \t  1 ... E                   \n"
+                              "\t  1 ... MAIL                \t  1 ... T                   \n" +
+                              lengths({{1, 2}, {3, 1}, {4, 1}})}),
+        onfile("doc", {.name = "the last word is counted when the input ends with a letter", .in = "alpha beta alpha",
+                       .out = heading + entry(2, "ALPHA") + entry(1, "BETA") + "\n" + lengths({{4, 1}, {5, 1}})}),
+        onfile("doc", {.name = "digits split words", .in = "x2y 2x\n",
+                       .out = heading + entry(2, "X") + entry(1, "Y") + "\n" + lengths({{1, 2}})}),
+        onfile("doc", {.name = "the length table counts distinct words, not occurrences", .in = "aa aa aa b\n",
+                       .out = heading + entry(3, "AA") + entry(1, "B") + "\n" + lengths({{1, 1}, {2, 1}})}),
+        onfile("doc", {.name = "a count of 1000 widens its column",
+                       .in = go1000,
+                       .out = heading + "\t1000 ... GO                  " + lengths({{2, 1}})}),
     };
     for (const auto &c : cases)
         check("wordtally", c);
@@ -123,28 +119,38 @@ TEST(Wordtally, WordLengths)
     const std::string w19 = "ABCDEFGHIJKLMNOPQRS";
     const std::string w25 = "ABCDEFGHIJKLMNOPQRSTUVWXY";
     const std::string w300(300, 'Z');
-    check("wordtally", ondoc("18 letters go to row 18; 19 and 25 letters both to row 19",
-                             "abcdefghijklmnopqr abcdefghijklmnopqrs abcdefghijklmnopqrstuvwxy\n",
-                             heading + "\t  1 ... " + w18 + "  \t  1 ... " + w19 + " \n" + "\t  1 ... " + w25 +
-                                 lengths({{18, 1}, {19, 2}})));
-    check("wordtally", ondoc("a word longer than 20 letters pushes the rest of its line to the right",
-                             "abcdefghijklmnopqrstuvwxy zz\n",
-                             heading + "\t  1 ... ABCDEFGHIJKLMNOPQRSTUVWXY\t  1 ... ZZ                  \n" +
-                                 lengths({{2, 1}, {19, 1}})));
-    check("wordtally", ondoc("a word of 300 letters is counted whole", "a " + std::string(300, 'z') + " a " + w300,
-                             heading + entry(2, "A") + entry(2, w300) + "\n" + lengths({{1, 1}, {19, 1}})));
+    const clicase cases[] = {
+        onfile("doc", {.name = "18 letters go to row 18; 19 and 25 letters both to row 19",
+                       .in = "abcdefghijklmnopqr abcdefghijklmnopqrs abcdefghijklmnopqrstuvwxy\n",
+                       .out = heading + "\t  1 ... " + w18 + "  \t  1 ... " + w19 + " \n" + "\t  1 ... " + w25 +
+                              lengths({{18, 1}, {19, 2}})}),
+        onfile("doc", {.name = "a word longer than 20 letters pushes the rest of its line to the right",
+                       .in = "abcdefghijklmnopqrstuvwxy zz\n",
+                       .out = heading + "\t  1 ... ABCDEFGHIJKLMNOPQRSTUVWXY\t  1 ... ZZ                  \n" +
+                              lengths({{2, 1}, {19, 1}})}),
+        onfile("doc", {.name = "a word of 300 letters is counted whole",
+                       .in = "a " + std::string(300, 'z') + " a " + w300,
+                       .out = heading + entry(2, "A") + entry(2, w300) + "\n" + lengths({{1, 1}, {19, 1}})}),
+    };
+    for (const auto &c : cases)
+        check("wordtally", c);
 }
 
 TEST(Wordtally, SevenBitReading)
 {
-    check("wordtally", ondoc("bytes with the eighth bit set read as their 7-bit letters", "\xC1\xE2 ab AB\n",
-                             heading + entry(3, "AB") + lengths({{2, 1}})));
-    // 0xB0 reads as the digit 0 and 0xA0 as a blank: neither is a letter.
-    check("wordtally", ondoc("high bytes that reduce to non-letters split words", "a\xB0" "b\xA0" "c\n",
-                             heading + entry(1, "A") + entry(1, "B") + "\n" + entry(1, "C") + lengths({{1, 3}})));
-    check("wordtally", ondoc("carriage returns are removed, also inside a word", "ab\r\nc\rd\r\n",
-                             heading + entry(1, "AB") + entry(1, "CD") + "\n" + lengths({{2, 2}})));
-    check("wordtally", ondoc("a Ctrl-Z ends the input", "one\x1Atwo\n", heading + entry(1, "ONE") + lengths({{3, 1}})));
+    const clicase cases[] = {
+        onfile("doc", {.name = "bytes with the eighth bit set read as their 7-bit letters", .in = "\xC1\xE2 ab AB\n",
+                       .out = heading + entry(3, "AB") + lengths({{2, 1}})}),
+        // 0xB0 reads as the digit 0 and 0xA0 as a blank: neither is a letter.
+        onfile("doc", {.name = "high bytes that reduce to non-letters split words", .in = "a\xB0" "b\xA0" "c\n",
+                       .out = heading + entry(1, "A") + entry(1, "B") + "\n" + entry(1, "C") + lengths({{1, 3}})}),
+        onfile("doc", {.name = "carriage returns are removed, also inside a word", .in = "ab\r\nc\rd\r\n",
+                       .out = heading + entry(1, "AB") + entry(1, "CD") + "\n" + lengths({{2, 2}})}),
+        onfile("doc", {.name = "a Ctrl-Z ends the input", .in = "one\x1Atwo\n",
+                       .out = heading + entry(1, "ONE") + lengths({{3, 1}})}),
+    };
+    for (const auto &c : cases)
+        check("wordtally", c);
 }
 
 // The home entry of a word in the 1009-entry table: the 16-bit sum of c_k * 257^k, read as a
@@ -184,15 +190,9 @@ TEST(Wordtally, FullTable)
     for (std::size_t i = 0; i < counted.size(); ++i)
         out += entry(1, counted[i]) + (i % 2 ? "\n" : "");
     out += lengths({{5, 504}});
-    check("wordtally", ondoc("the report of the words counted before the table filled, then a failure", doc, out,
-                             "wordtally: word table full, report is partial", 255));
-}
-
-TEST(Wordtally, WriteErrorIsAFailure)
-{
-    clicase c = ondoc("output to a full disk", "some words\n", "", "wordtally: write error", 255);
-    c.stdoutto = "/dev/full";
-    check("wordtally", c);
+    check("wordtally", onfile("doc", {.name = "the report of the words counted before the table filled, then a failure",
+                                      .in = doc, .out = out, .err = "wordtally: word table full, report is partial",
+                                      .status = 255}));
 }
 
 }  // namespace
