@@ -148,8 +148,8 @@ TEST(Barecode, BytesPassUnchanged)
 
 TEST(Barecode, LongInputAcrossBlocks)
 {
-    // A comment and a string each longer than the reader's block.
-    std::string x(300000, 'x'), y(300000, 'y'), z(300000, 'z');
+    // A comment and a string each longer than the reader's block, and a comment of many blocks.
+    std::string x(300000, 'x'), y(300000, 'y'), z(300000, 'z'), huge(3000000, 'h');
     // A comment of a hundred thousand slashes, then as many stars before its closing slash.
     std::string slashes = "/*" + std::string(100000, '/') + std::string(100000, '*') + "/\n";
     // Every state repeated closely, so that wherever a block ends it cuts some state in two:
@@ -164,6 +164,7 @@ TEST(Barecode, LongInputAcrossBlocks)
     const clicase cases[] = {
         {.name = "long comment and long string", .in = x + "/*" + y + "*/\"" + z + "/* */\"end\n",
          .out = x + "\"" + z + "/* */\"end\n"},
+        {.name = "a comment of 3 MB", .in = "/* " + huge + " */kept\n", .out = "kept\n"},
         {.name = "a comment of slashes and stars", .in = slashes, .out = "\n"},
         {.name = "every state across block ends", .in = in, .out = out},
     };

@@ -210,6 +210,12 @@ TEST(Colcut, LongLinesStayWhole)
             check("colcut", {.name = std::string(mode) + " " + std::to_string(col) + " on lines across blocks",
                              .args = {mode, std::to_string(col)}, .in = in, .out = want});
         }
+
+    // One line of several megabytes, cut a megabyte from either end.
+    const std::string several = pattern(3600000, 7);
+    for (const char *mode : {"ll", "lr", "rl", "rr"})
+        check("colcut", {.name = std::string(mode) + " 1000000 on a line of megabytes", .args = {mode, "1000000"},
+                         .in = several + "\n", .out = piece(mode, 1000000, several) + "\n"});
 }
 
 TEST(Colcut, LongLastLineWithoutLineEnd)

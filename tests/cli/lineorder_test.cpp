@@ -110,8 +110,13 @@ TEST(Lineorder, LongLines)
     std::string a(300000, 'a'), b = a, c = a;
     b.back() = 'B';
     c += 'c';
-    check("lineorder", {.name = "long lines", .in = c + "\n" + b + "\n" + a + "\n" + a + "\n",
-                        .out = a + "\n" + c + "\n" + b + "\n"});
+    std::string two(2000000, 'b'), three(3000000, 'a');
+    const clicase cases[] = {
+        {.name = "long lines", .in = c + "\n" + b + "\n" + a + "\n" + a + "\n", .out = a + "\n" + c + "\n" + b + "\n"},
+        {.name = "lines of megabytes", .in = two + "\n" + three + "\n" + two + "\n", .out = three + "\n" + two + "\n"},
+    };
+    for (const auto &c : cases)
+        check("lineorder", c);
 }
 
 TEST(Lineorder, SortedShuffledAndReversedInputGiveTheSameOutput)

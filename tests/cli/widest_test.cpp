@@ -101,6 +101,10 @@ TEST(Widest, LinesOfAnyLength)
 {
     // Lines far beyond any buffer are measured and shown whole, not in pieces.
     std::string mid(5000, 'm'), megabyte(1 << 20, 'Z');
+    // A line of several megabytes, of words, blanks and punctuation.
+    std::string several;
+    for (int i = 0; i < 600000; ++i)
+        several += std::string(i ? " " : "") + (i % 3 ? "lorem" : "x2y") + (i % 7 ? "" : ".");
     std::string big(300000, 'b');
     big[150000] = '\t';
     std::string shown = big;
@@ -110,6 +114,8 @@ TEST(Widest, LinesOfAnyLength)
         {.name = "a line of 300000 characters with a tab in the middle", .in = mid + "\n" + big + "\n" + mid,
          .out = report(300000, shown + "\n")},
         {.name = "a long last line without a line end", .in = "ab\n" + mid, .out = report(5000, mid)},
+        {.name = "a line of several megabytes", .in = "a\n" + several + "\nb\n",
+         .out = report(static_cast<int>(several.size()), several + "\n")},
         {.name = "a last line of a megabyte without a line end", .in = "ab\n" + megabyte,
          .out = report(1 << 20, megabyte)},
     };

@@ -92,7 +92,7 @@ TEST(Wordtree, Counts)
     std::string spaced;
     for (int i = 0; i < 200; ++i)
         spaced += std::string(static_cast<std::size_t>(i % 70), ' ') + "w" + std::to_string(i % 3) + "\n";
-    std::string huge(300000, 'q');
+    std::string huge(300000, 'q'), megabyte(1 << 20, 'a');
     huge[1000] = '7';
     const clicase cases[] = {
         {.name = "a count of 10000 widens its column", .in = many, .out = "   2 v\n10000 w\n"},
@@ -103,6 +103,8 @@ TEST(Wordtree, Counts)
          .out = "   1 x" + digits + "y\n   1 z\n"},
         {.name = "words at every position", .in = spaced, .out = "  67 w0\n  67 w1\n  66 w2\n"},
         {.name = "a word of 300000 characters", .in = "q " + huge + " q", .out = "   2 q\n   1 " + huge + "\n"},
+        {.name = "a word of a megabyte", .in = megabyte + "\ntail words\n",
+         .out = "   1 " + megabyte + "\n   1 tail\n   1 words\n"},
     };
     for (const auto &c : cases)
         check("wordtree", c);

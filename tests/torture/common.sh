@@ -1,7 +1,46 @@
-# Batteries of cases that every program gets. Each program's case file defines
-#   feed_PROG LABEL FILE [setting...]
-# which runs the program once on FILE the way a user would give it (standard input, a file
-# argument, the document of a dialogue) with the settings of t added.
+# Batteries of cases that every program gets, each run through feed.
+
+# feed PROG LABEL FILE [setting...]: runs the program once on FILE the way a user gives it,
+# with the settings of t added. A program that takes its input otherwise than on standard
+# input (a file argument, the document of a dialogue, several modes) has its own
+# feed_PROG LABEL FILE [setting...] in its case file; the others read FILE as standard input.
+feed()
+{
+    local prog=$1
+    shift
+    if declare -F "feed_$prog" >/dev/null; then
+        "feed_$prog" "$@"
+        return
+    fi
+    local label=$1 file=$2
+    shift 2
+    t "$prog" "$label" in="$file" "$@" --
+}
+
+# stdincases PROG [setting...]: the batteries of a program that reads standard input, and
+# two runs of its own: standard input closed (the settings say what that run must show) and
+# standard input a directory.
+stdincases()
+{
+    local prog=$1
+    shift
+    battery "$prog"
+    streams "$prog"
+    oddargs "$prog"
+    feed "$prog" "stdin closed" closed "$@"
+    feed "$prog" "stdin is a directory" "$IN"
+}
+
+# filecases PROG [GOOD [BIG]]: the batteries of a program that reads a named file, GOOD and
+# BIG the good inputs of its streams (a small and a big text unless given).
+filecases()
+{
+    local prog=$1
+    battery "$prog"
+    streams "$prog" "${2:-$IN/text}" "${3:-$IN/bigtext}"
+    fileargs "$prog" "${2:-$IN/text}"
+    oddargs "$prog"
+}
 
 # The awkward contents: random bytes, NUL bytes, bytes 128 to 255, lone carriage returns, a
 # Ctrl-Z in the middle, no final line end, empty input, control characters, a line of several
@@ -13,7 +52,7 @@ battery()
 {
     local prog=$1 f
     for f in "${CONTENTS[@]}"; do
-        "feed_$prog" "$f" "$IN/$f"
+        feed "$prog" "$f" "$IN/$f"
     done
 }
 
@@ -24,12 +63,12 @@ streams()
     local prog=$1 small=${2:-$IN/text} big=${3:-$IN/bigtext}
     local exp=$W/exp/$prog
     mkdir -p "$exp"
-    "feed_$prog" "good text" "$small" status=0 save="$exp/text"
-    "feed_$prog" "good big text" "$big" status=0 save="$exp/bigtext"
-    "feed_$prog" "stdout /dev/full" "$small" out=full status=255 err="write error"
-    "feed_$prog" "stdout closed" "$small" out=closed status=255 err="write error"
-    "feed_$prog" "big text, stdout /dev/full" "$big" out=full status=255 err="write error"
-    "feed_$prog" "big text | head -1" "$big" out=head headof="$exp/bigtext"
+    feed "$prog" "good text" "$small" status=0 save="$exp/text"
+    feed "$prog" "good big text" "$big" status=0 save="$exp/bigtext"
+    feed "$prog" "stdout /dev/full" "$small" out=full status=255 err="write error"
+    feed "$prog" "stdout closed" "$small" out=closed status=255 err="write error"
+    feed "$prog" "big text, stdout /dev/full" "$big" out=full status=255 err="write error"
+    feed "$prog" "big text | head -1" "$big" out=head headof="$exp/bigtext"
 }
 
 # File arguments that cannot be read: missing, a directory, no permission, a name of a
@@ -58,19 +97,19 @@ longpath()
 fileargs()
 {
     local prog=$1 good=${2:-$IN/text}
-    "feed_$prog" "missing file" "$W/no such file" status=255
-    "feed_$prog" "directory" "$IN" status=255
-    "feed_$prog" "name of 1000 characters" "$LONGNAME" status=255
-    "feed_$prog" "empty name" "" status=255
-    "feed_$prog" "path of 1000 characters" "$(longpath "$good")" status=0
-    "feed_$prog" "/dev/null" /dev/null
+    feed "$prog" "missing file" "$W/no such file" status=255
+    feed "$prog" "directory" "$IN" status=255
+    feed "$prog" "name of 1000 characters" "$LONGNAME" status=255
+    feed "$prog" "empty name" "" status=255
+    feed "$prog" "path of 1000 characters" "$(longpath "$good")" status=0
+    feed "$prog" "/dev/null" /dev/null
     cp "$good" "$W/locked.$prog"
     chmod 000 "$W/locked.$prog"
     if [ "$CANLOCK" = 1 ]; then
-        "feed_$prog" "unreadable file" "$W/locked.$prog" status=255
+        feed "$prog" "unreadable file" "$W/locked.$prog" status=255
     elif [ "$CANNOBODY" = 1 ]; then
         # Root reads every file: the case runs as the user nobody instead.
-        "feed_$prog" "unreadable file, as nobody" "$W/locked.$prog" status=255 nobody=1
+        feed "$prog" "unreadable file, as nobody" "$W/locked.$prog" status=255 nobody=1
     else
         note "note $prog: running as root without a way to run as another user: unreadable-file case skipped"
     fi
@@ -79,8 +118,8 @@ fileargs()
 # Replays the fuzzers' regression inputs through the real program: the inputs of the text
 # input layer's target through every program, those of a program's own targets
 # (fuzz/corpus/PROG and PROG-*/) through that program (replay_PROG TARGET FILE when it has
-# one, feed_PROG else),
-# and those of the option groups' target (arguments separated by NUL bytes) as command lines.
+# one, feed else), and those of the option groups' target (arguments separated by NUL
+# bytes) as command lines.
 replay()
 {
     local prog=$1 d f
@@ -92,7 +131,7 @@ replay()
             if [ "$(basename "$d")" != textin ] && declare -F "replay_$prog" >/dev/null; then
                 "replay_$prog" "$(basename "$d")" "$f"
             else
-                "feed_$prog" "$(basename "$d"):$(basename "$f")" "$f"
+                feed "$prog" "$(basename "$d"):$(basename "$f")" "$f"
             fi
         done
     done

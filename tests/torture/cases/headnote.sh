@@ -10,17 +10,14 @@ feed_headnote()
 
 cases_headnote()
 {
-    battery headnote
     # Comments to copy: the good C source, and one of 1.6 MB made of the big text.
     local d=$W/exp/headnote
     mkdir -p "$d"
     { echo "/* manual page"; sed 's/^/ * /' "$IN/bigtext"; echo " */"; echo "int x;"; } >"$d/bigc"
-    streams headnote "$IN/c-good" "$d/bigc"
-    fileargs headnote "$IN/c-good"
-    oddargs headnote
+    filecases headnote "$IN/c-good" "$d/bigc"
     local f
     for f in c-good c-open-comment c-open-quote c-slash-end c-backslash-end c-stars c-deepcomments; do
-        feed_headnote "$f" "$IN/$f" status=0
+        feed headnote "$f" "$IN/$f" status=0
         t headnote "$f on standard input" in="$IN/$f" status=0 --
     done
     t headnote "stdin closed" in=closed status=0 --
@@ -28,7 +25,7 @@ cases_headnote()
 
     # A preface comment of megabytes is copied whole.
     perl -e 'print "/* ", "x" x 2000000, "\n", " * second\n", "y" x 1000000, " */\n", "int main;\n"' >"$d/big"
-    feed_headnote "comment lines of megabytes" "$d/big" status=0
+    feed headnote "comment lines of megabytes" "$d/big" status=0
 }
 
 # An input that begins with an odd byte was fuzzed with -p.

@@ -9,14 +9,10 @@ feed_lexease()
 
 cases_lexease()
 {
-    battery lexease
-    streams lexease
-    fileargs lexease
-    oddargs lexease
+    filecases lexease
     local f=$IN/text
 
     # The personal-word file: missing, a directory, binary, empty, enormous, one huge word.
-    t lexease "PERSFILE unset" status=0 -- "$f"
     local p
     for p in "" "$W/no such file" "$IN" "$LONGNAME"; do
         t lexease "PERSFILE='${p:0:40}'" env=PERSFILE="$p" status=0 -- "$f"

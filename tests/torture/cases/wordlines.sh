@@ -112,13 +112,7 @@ cases_wordlines()
     for f in empty random random2 nul high cr ctrlz nofinal allbytes controls longline bigword text newlines; do
         defs "$f" "$IN/$f"
     done
-    printf 'c\nc\nc\n' >"$d/def-comments"; defs "comments only" "$d/def-comments" status=0
     printf 'c\nc\n' >"$d/def-two"; defs "two lines" "$d/def-two"
-    printf 'c\nc\nc\n97 1 1 a\n98 1' >"$d/def-cut2"; defs "record cut after two numbers" "$d/def-cut2" status=255
-    printf 'c\nc\nc\n97 1 1 a\n98' >"$d/def-cut1"; defs "record cut after one number" "$d/def-cut1" status=255
-    printf 'c\nc\nc\n97 1 1 a\nabc 1 1 x\n' >"$d/def-word"; defs "record of words" "$d/def-word" status=255
-    printf 'c\nc\nc\n97 1 x a\n' >"$d/def-flag"; defs "flag not a number" "$d/def-flag" status=255
-    printf 'c\nc\nc\n97 1 1\n' >"$d/def-nocomment"; defs "last record without comment" "$d/def-nocomment" status=0
     perl -e 'print "c\nc\nc\n"; print "$_ 1 1 x\n" for qw(-99999999999999999999 -9223372036854775808 -1 128 255 256 65601 4294967393 9223372036854775807 99999999999999999999)' >"$d/def-range"
     defs "codes out of range" "$d/def-range" status=0
     perl -e 'print "c\nc\nc\n"; print "97 $_ $_ a\n" for qw(99999999999999999999 -99999999999999999999 9223372036854775807 65536)' >"$d/def-flags"

@@ -1,20 +1,9 @@
 # wordtree: counts the words of standard input; millions of words already in order, and in
 # reverse order, must not make it slow or deep.
 
-feed_wordtree()
-{
-    local label=$1 file=$2
-    shift 2
-    t wordtree "$label" in="$file" "$@" --
-}
-
 cases_wordtree()
 {
-    battery wordtree
-    streams wordtree
-    oddargs wordtree
-    feed_wordtree "stdin closed" closed status=0 noerr=1
-    feed_wordtree "stdin is a directory" "$IN"
+    stdincases wordtree status=0 noerr=1
 
     # A million distinct words in order and in reverse: the same listing, each counted once.
     local d=$W/exp/wordtree
@@ -22,12 +11,9 @@ cases_wordtree()
     perl -e 'printf "w%07d\n", $_ for 1..1000000' >"$d/sorted"
     perl -e 'printf "w%07d\n", 1000001 - $_ for 1..1000000' >"$d/reversed"
     perl -e 'printf "   1 w%07d\n", $_ for 1..1000000' >"$d/sorted.out"
-    feed_wordtree "a million words in order" "$d/sorted" status=0 same="$d/sorted.out" limit=90
-    feed_wordtree "a million words in reverse order" "$d/reversed" status=0 same="$d/sorted.out" limit=90
+    feed wordtree "a million words in order" "$d/sorted" status=0 same="$d/sorted.out" limit=90
+    feed wordtree "a million words in reverse order" "$d/reversed" status=0 same="$d/sorted.out" limit=90
     perl -e 'print "Same same\n" x 500000' >"$d/same"
     printf '500000 Same\n500000 same\n' >"$d/same.out"
-    feed_wordtree "one word a million times" "$d/same" status=0 same="$d/same.out" limit=60
-    # A word of a megabyte is one word, counted whole.
-    perl -e 'print "   1 ", "a" x 1048576, "\n   1 tail\n   1 words\n"' >"$d/bigword.out"
-    feed_wordtree "a word of a megabyte" "$IN/bigword" status=0 same="$d/bigword.out"
+    feed wordtree "one word a million times" "$d/same" status=0 same="$d/same.out" limit=60
 }
