@@ -179,6 +179,12 @@ TEST(Glance, AddressesGoOnBeyond64K)
     EXPECT_EQ(r.out.substr(1638 * 47), "FFF0: " + line + "\n10018: " + line + "\n");
 }
 
+// A key typed at a console, and what it is.
+struct keycase {
+    const char *name;
+    const char *key;
+};
+
 // A run of glance at a console: the pseudo-terminal is its controlling terminal, its standard
 // streams are pipes.
 struct consolerun {
@@ -208,10 +214,7 @@ TEST(GlanceConsole, EnterAtTheEndOfAFullScreenEndsTheRun)
 
 TEST(GlanceConsole, EnterGoesOnAndOtherKeysQuit)
 {
-    struct keycase {
-        const char *name;
-        const char *key;
-    } keys[] = {
+    const keycase keys[] = {
         {"a letter", "q"},
         {"Escape", "\x1b"},
         {"a function key", "\x1b[15~"},
@@ -332,10 +335,7 @@ TEST_F(GlanceTypeAhead, AnEnterTypedAheadGoesOn)
 
 TEST(GlanceConsole, HelpWaitsForAKeyAtItsPause)
 {
-    struct keycase {
-        const char *name;
-        const char *key;
-    } keys[] = {
+    const keycase keys[] = {
         {"Enter", "\r"},
         {"a letter", "n"},
         {"a function key", "\x1b[15~"},
