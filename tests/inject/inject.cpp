@@ -6,23 +6,26 @@
 // - a short read, a short write or an EINTR that is to be retried changes nothing: the same
 //   status, the same bytes on both streams and in every output file;
 // - a failed open of a file that the program asks for or looks for (its `asked` files) gives the
-//   run that the same case gives with that file missing;
+//   run that the same case gives with that file missing (unless the failure lasts);
 // - any other failure either changes nothing, or ends the run with status 255 and a message on
-//   the error stream ("out of memory" for an allocation, "read error" for a read), with standard
-//   output and every output file a prefix of the good run's; status 0 with any other output is a
-//   silent loss;
+//   the error stream ("out of memory" for an allocation and only for one, "read error" for a
+//   read), with standard output and every output file a prefix of the good run's; status 0 with
+//   any other output is a silent loss;
 // - after a failed read, no output that needs the whole input (the case's `results`) is written;
 // - never a crash, a hang, a status other than 0 and 255, a sanitizer report or a changed input.
 // A failed write to the error stream needs only the status: there is nowhere left to report it.
 //
-//   inject [--all] [--budget SECONDS] [--jobs N] [--show N] [--list] BINDIR SHIM SHAREDIR KNOWN [PROGRAM...]
+//   inject [--all] [--per N] [--budget SECONDS] [--jobs N] [--show N] [--list] BINDIR SHIM SHAREDIR
+//          KNOWN [PROGRAM...]
 //
-// By default the run stops starting injections after the time budget (90 seconds); the Ns of
-// each case and failure are taken in an order that spreads them (first, last, middle, ...), and
-// every case and failure gets its turn before any gets another, so a run cut short still covers
-// each one. --all runs every injection whatever the time. The faults listed in KNOWN are
-// reported as known instead of failing the run. Prints the bad injections, a line per program
-// and "N injections, N bad"; the exit status is 0 when nothing but known faults was found.
+// The Ns of each case and failure are taken in an order that spreads them (first, last, the
+// middle, the middles of the halves, ...). By default at most the first 100 of them are taken
+// (--per; 0 for all), and the run stops starting injections after the time budget (90
+// seconds), every case and failure getting its turn before any gets another, so that a run cut
+// short still covers each one. --all runs every injection whatever the time (CI does). The
+// faults listed in KNOWN are reported as known instead of failing the run. Prints the bad
+// injections, a line per program and "N injections, N bad"; the exit status is 0 when nothing
+// but known faults was found.
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -98,6 +101,7 @@ struct injcase {
     std::vector<std::string> outputs;                      // the files the program writes
     std::vector<std::string> asked;                        // inputs with a described outcome when they don't open
     std::vector<result> results;
+    bool prompts = false;  // standard output holds only the dialogue's questions, which are no output to keep
 };
 
 input share(const std::string &name) { return {name, name, true}; }
@@ -183,12 +187,12 @@ const std::vector<injcase> &cases()
          .files = {share("sample.txt"), share("ignore.txt"), share("words.def"),
                    {"answers", "sample.txt\nrecords\ny\nignore.txt\nwords.def\n"}},
          .in = "answers", .outputs = {"records"}, .asked = {"sample.txt", "ignore.txt", "words.def"},
-         .results = {{"ignore.txt", "records", everything}, {"words.def", "records", everything}}},
+         .results = {{"ignore.txt", "records", everything}, {"words.def", "records", everything}}, .prompts = true},
         {.name = "include file", .prog = "wordlines",
          .files = {{"doc", "The cat sat.\nA dog ran; the cat hid.\n"}, {"inc", "cat\ndog\n"}, share("words.def"),
                    {"answers", "doc\nrecords\nn\ny\ninc\nwords.def\n"}},
          .in = "answers", .outputs = {"records"}, .asked = {"doc", "inc", "words.def"},
-         .results = {{"inc", "records", everything}, {"words.def", "records", everything}}},
+         .results = {{"inc", "records", everything}, {"words.def", "records", everything}}, .prompts = true},
         {.name = "by line", .prog = "concord", .args = {"recs", "index"}, .files = {{"recs", RECORDS}},
          .outputs = {"index"}, .results = {{"", "index", lastbyte}}},
         {.name = "by page", .prog = "concord", .args = {"-p", "10", "recs", "index"}, .files = {{"recs", RECORDS}},
@@ -219,7 +223,7 @@ const std::vector<injcase> &cases()
         {.name = "across blocks", .prog = "wordlines",
          .files = {{"doc", longdoc()}, share("words.def"), {"answers", "doc\nrecords\nn\nn\nwords.def\n"}},
          .in = "answers", .outputs = {"records"}, .asked = {"doc", "words.def"},
-         .results = {{"words.def", "records", everything}}},
+         .results = {{"words.def", "records", everything}}, .prompts = true},
         {.name = "long line", .prog = "colcut", .args = {"rl", "3"},
          .files = {{"text", "abcdef\n" + std::string(BLOCK + 5000, 'c') + "xyz\nend of it\n"}}, .in = "text"},
         {.name = "many lines", .prog = "lineorder", .files = {{"lines", distinctlines()}}, .in = "lines",
@@ -477,15 +481,20 @@ std::vector<finding> judge(const injcase &c, const goodrun &g, int fi, const out
         }
         return found;
     }
-    if (o.same(good))
-        ;  // harmless, unless a result came after a failed read (below)
-    else if (f.k == OPEN && g.missing.count(about)) {
-        // The program's description says what a file that does not open gives.
-        if (!o.same(g.missing.at(about)))
+    // The program's description says what a file that does not open gives. A lasting failure
+    // may go on to fail other opens; what it gives then is judged as any failure is.
+    if (f.k == OPEN && g.missing.count(about) && !o.same(good)) {
+        if (o.same(g.missing.at(about)))
+            return found;
+        if (!f.lasting) {
             bad("outcome", describe(o) + ", not what the run gives without " + about + " (" +
                                describe(g.missing.at(about)) + ")");
-        return found;
-    } else {
+            return found;
+        }
+    }
+    if (o.same(good))
+        ;  // harmless, unless a result came after a failed read (below)
+    else {
         bool toerr = (f.k == WRITE || f.k == CLOSE) && o.rec.fd == 2;
         if (toerr && o.same(good, false))
             return found;  // the error stream is gone; the rest is as it was
@@ -498,7 +507,9 @@ std::vector<finding> judge(const injcase &c, const goodrun &g, int fi, const out
             bad("memory-message", "an allocation failed, but the message is " + quote(o.err));
         else if (f.k == READ && o.err.find("read error") == std::string::npos)
             bad("read-message", "a read failed, but the message is " + quote(o.err));
-        if (!isprefix(o.out, good.out))
+        else if ((f.k == OPEN || f.k == WRITE || f.k == CLOSE) && o.err.find("out of memory") != std::string::npos)
+            bad("wrong-message", std::string("a failed ") + kindnames[f.k] + " is reported as " + quote(o.err));
+        if (!c.prompts && !isprefix(o.out, good.out))
             bad("notprefix", "standard output is not a prefix of the good run's: " + firstdiff(o.out, good.out));
         for (const auto &[name, text] : o.files) {
             const std::string want = good.files.at(name).value_or("");
@@ -615,6 +626,7 @@ int main(int argc, char **argv)
     double budget = 90;
     unsigned jobs = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
     std::size_t show = 3;
+    std::size_t per = 100;
     bool list = false;
     int a = 1;
     for (; a < argc && argv[a][0] == '-'; ++a) {
@@ -625,6 +637,8 @@ int main(int argc, char **argv)
             budget = std::atof(argv[++a]);
         else if (opt == "--jobs" && a + 1 < argc)
             jobs = static_cast<unsigned>(std::max(1, std::atoi(argv[++a])));
+        else if (opt == "--per" && a + 1 < argc)
+            per = static_cast<std::size_t>(std::atoi(argv[++a]));
         else if (opt == "--show" && a + 1 < argc)
             show = static_cast<std::size_t>(std::atoi(argv[++a]));
         else if (opt == "--list")
@@ -635,7 +649,7 @@ int main(int argc, char **argv)
             break;
     }
     if (argc - a < 4) {
-        std::fprintf(stderr, "usage: inject [--all] [--budget SECONDS] [--jobs N] [--show N] [--list] [--sanitized] "
+        std::fprintf(stderr, "usage: inject [--all] [--per N] [--budget SECONDS] [--jobs N] [--show N] [--list] [--sanitized] "
                              "BINDIR SHIM SHAREDIR KNOWN [PROGRAM...]\n");
         return 2;
     }
@@ -710,7 +724,8 @@ int main(int argc, char **argv)
         for (int fi = 0; fi < FAILURES; ++fi) {
             std::vector<planned> g;
             for (uint64_t n : spread(goods[ci].o.rec.calls[failures[fi].k]))
-                g.push_back({ci, fi, n});
+                if (all || per == 0 || g.size() < per)
+                    g.push_back({ci, fi, n});
             if (!g.empty())
                 groups.push_back(std::move(g));
         }
@@ -825,9 +840,14 @@ int main(int argc, char **argv)
         std::printf("), %llu bad, %llu known\n", static_cast<unsigned long long>(t.bad),
                     static_cast<unsigned long long>(t.known));
     }
-    if (runs < order.size())
-        std::printf("inject: %llu of %zu injections run in the time budget of %.0f seconds\n",
-                    static_cast<unsigned long long>(runs), order.size(), budget);
+    uint64_t planned = 0;
+    for (int ci : chosen)
+        for (int fi = 0; fi < FAILURES; ++fi)
+            planned += goods[ci].o.rec.calls[failures[fi].k];
+    if (runs < planned)
+        std::printf("inject: %llu of the %llu injections run (at most %zu Ns of each case and failure, "
+                    "and a time budget of %.0f seconds; --all runs every one)\n",
+                    static_cast<unsigned long long>(runs), static_cast<unsigned long long>(planned), per, budget);
     if (broken)
         std::printf("inject: %d cases whose good runs are unfit for injecting\n", broken);
     std::printf("inject: %llu injections, %llu bad (%llu more show the known faults of %s), %.1f seconds\n",

@@ -30,30 +30,36 @@ struct failure {
     const char *name;
     int err;           // the errno of the failure, 0 for a short transfer
     bool transparent;  // the program must not notice it: its whole run stays the same
+    bool lasting;      // every later call of the kind fails too, as when the condition stays
 };
 
 // "short" moves half of what was asked (at least one byte), "one" a single byte; EINTR on a
 // read or a write is to be retried. EINTR on close has closed the descriptor already (as on
 // Linux), so it is no failure either. An open that EINTR interrupts may be tried again or
-// reported. The rest are failures the program must report.
+// reported. The rest are failures the program must report. The lasting ones ("...-on") are
+// conditions that stay once they come: no descriptor left, a full disk, no memory left.
 inline constexpr failure failures[] = {
-    {READ, "eio", EIO, false},
-    {READ, "one", 0, true},
-    {READ, "short", 0, true},
-    {READ, "eintr", EINTR, true},
-    {WRITE, "enospc", ENOSPC, false},
-    {WRITE, "eio", EIO, false},
-    {WRITE, "short", 0, true},
-    {WRITE, "eintr", EINTR, true},
-    {OPEN, "eacces", EACCES, false},
-    {OPEN, "emfile", EMFILE, false},
-    {OPEN, "enfile", ENFILE, false},
-    {OPEN, "eintr", EINTR, false},
-    {CLOSE, "eio", EIO, false},
-    {CLOSE, "eintr", EINTR, true},
-    {MALLOC, "null", ENOMEM, false},
-    {NEW, "fail", ENOMEM, false},
-    {MMAP, "enomem", ENOMEM, false},
+    {READ, "eio", EIO, false, false},
+    {READ, "one", 0, true, false},
+    {READ, "short", 0, true, false},
+    {READ, "eintr", EINTR, true, false},
+    {WRITE, "enospc", ENOSPC, false, false},
+    {WRITE, "enospc-on", ENOSPC, false, true},
+    {WRITE, "eio", EIO, false, false},
+    {WRITE, "short", 0, true, false},
+    {WRITE, "eintr", EINTR, true, false},
+    {OPEN, "eacces", EACCES, false, false},
+    {OPEN, "emfile", EMFILE, false, false},
+    {OPEN, "emfile-on", EMFILE, false, true},
+    {OPEN, "enfile", ENFILE, false, false},
+    {OPEN, "eintr", EINTR, false, false},
+    {CLOSE, "eio", EIO, false, false},
+    {CLOSE, "eintr", EINTR, true, false},
+    {MALLOC, "null", ENOMEM, false, false},
+    {MALLOC, "null-on", ENOMEM, false, true},
+    {NEW, "fail", ENOMEM, false, false},
+    {NEW, "fail-on", ENOMEM, false, true},
+    {MMAP, "enomem", ENOMEM, false, false},
 };
 inline constexpr int FAILURES = sizeof failures / sizeof *failures;
 
@@ -64,7 +70,8 @@ struct record {
     uint64_t calls[KINDS];  // calls of each kind from the program's start on
     int32_t mainreached;    // main was entered
     int32_t fired;          // the planned call was made, and failed as planned
-    int32_t fd;             // its descriptor (read, write, close), else -1
+    uint64_t failed;        // the calls that failed (more than one for a lasting failure)
+    int32_t fd;             // the first failed call's descriptor (read, write, close), else -1
     char path[480];         // the file it was about: the name opened, or the descriptor's file
 };
 

@@ -144,20 +144,27 @@ void readplan()
     }
 }
 
-// Counts a call of kind k; gives the planned failure when this is the planned call, else nullptr.
-const failure *counted(kind k)
+// Counts a call of kind k (on descriptor fd, for a write); gives the planned failure when this is
+// the planned call, or a later one of a lasting failure, else nullptr. A lasting write failure
+// (a full disk) stays with the descriptor that first met it.
+const failure *counted(kind k, int fd = -1)
 {
     if (!armed)
         return nullptr;
     uint64_t n = ++rec->calls[k];
-    if (planned < 0 || failures[planned].k != k || n != plannedcall)
+    if (planned < 0 || failures[planned].k != k || n < plannedcall)
+        return nullptr;
+    if (n > plannedcall && (!failures[planned].lasting || (k == WRITE && fd != rec->fd)))
         return nullptr;
     rec->fired = 1;
+    ++rec->failed;
     return &failures[planned];
 }
 
 void notepath(const char *path)
 {
+    if (rec->failed > 1)
+        return;
     std::size_t n = strnlen(path, sizeof rec->path - 1);
     std::memcpy(rec->path, path, n);
     rec->path[n] = '\0';
@@ -166,6 +173,8 @@ void notepath(const char *path)
 // Notes the descriptor of the failed call and the file it refers to.
 void notefd(int fd)
 {
+    if (rec->failed > 1)
+        return;
     rec->fd = fd;
     char link[64] = "/proc/self/fd/";
     char digits[16];
@@ -213,13 +222,15 @@ int countedmain(int argc, char **argv, char **envp)
 }
 
 // operator new, as the C++ library does it: on failure the new-handler is called and the
-// allocation tried again; without a handler it throws. The injected failure is the first try.
+// allocation tried again; without a handler it throws. The injected failure is the first try
+// (every try, when it lasts).
 void *newmem(std::size_t n, std::size_t align)
 {
     resolve();
     if (n == 0)
         n = 1;
-    bool fail = counted(NEW) != nullptr;
+    const failure *f = counted(NEW);
+    bool fail = f != nullptr;
     for (;;) {
         void *p = nullptr;
         if (!fail) {
@@ -230,7 +241,7 @@ void *newmem(std::size_t n, std::size_t align)
         }
         if (p)
             return p;
-        fail = false;
+        fail = f && f->lasting;  // memory that stays exhausted fails every try
         std::new_handler h = std::get_new_handler();
         if (!h)
             throw std::bad_alloc();
@@ -302,7 +313,7 @@ ssize_t pread64(int fd, void *buf, size_t n, off_t at) { return pread(fd, buf, n
 ssize_t write(int fd, const void *buf, size_t n)
 {
     resolve();
-    if (const failure *f = counted(WRITE)) {
+    if (const failure *f = counted(WRITE, fd)) {
         notefd(fd);
         if (f->err)
             return failwith(f->err);
@@ -314,7 +325,7 @@ ssize_t write(int fd, const void *buf, size_t n)
 ssize_t pwrite(int fd, const void *buf, size_t n, off_t at)
 {
     resolve();
-    if (const failure *f = counted(WRITE)) {
+    if (const failure *f = counted(WRITE, fd)) {
         notefd(fd);
         if (f->err)
             return failwith(f->err);
@@ -489,6 +500,10 @@ void *mmap(void *addr, size_t n, int prot, int flags, int fd, off_t off)
     return real.mmap(addr, n, prot, flags, fd, off);
 }
 void *mmap64(void *addr, size_t n, int prot, int flags, int fd, off_t off) { return mmap(addr, n, prot, flags, fd, off); }
+
+// The coverage build writes its counts just before the program ends (tests/coverage/flush.h);
+// from then on nothing is counted or failed.
+void kitbag_coverage_flushing() { armed = false; }
 
 }  // extern "C"
 
