@@ -166,6 +166,10 @@ std::string distinctlines()
     return s;
 }
 
+// For each program: the shipped sample where one fits, a run that ends in a message (a missing
+// file, an empty input, a full table), so that writes to the error stream fail too, and an input
+// a few reader blocks long (a long document, a long line) for the reads and writes between
+// blocks. Each dialogue is answered from a file on standard input; no run has a terminal.
 const std::vector<injcase> &cases()
 {
     static const std::vector<injcase> all = {
@@ -333,9 +337,8 @@ outcome runcase(const injcase &c, const std::map<std::string, std::string> &inpu
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
-        for (int fd : {in, out, err})
-            if (fd > 2)
-                close(fd);
+        // Nothing else of this process's (other runs' files) reaches the program.
+        close_range(3, ~0u, 0);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }

@@ -1,7 +1,8 @@
 // The injection shim, preloaded into a program (LD_PRELOAD): it stands in for the calls of
-// record.h (reads, writes, opens, closes, allocations), counts each kind from main on, and makes
-// the one call that KITBAG_INJECT names fail in the way it names. Every call passes on to the C
-// library (or to the sanitizer's allocator in a sanitizer build) unchanged otherwise.
+// record.h (reads, writes, opens, closes, allocations), counts each kind, and makes the one call
+// that KITBAG_INJECT names fail in the way it names (and every later one, for a lasting
+// failure). Every call passes on to the C library (or to the sanitizer's allocator in a
+// sanitizer build) unchanged otherwise.
 //
 // Counting begins in the C library's start routine (__libc_start_main, which the shim wraps),
 // where the program's own static constructors run just before main: what they allocate (the
@@ -210,7 +211,7 @@ std::size_t shortened(const failure &f, int fd, std::size_t n, bool reading)
     return m > 1 ? m / 2 : m;
 }
 
-// The program's start --------------------------------------------
+// The program's start --------------------------------------------------------------------------
 
 using mainfn = int (*)(int, char **, char **);
 mainfn realmain;
