@@ -154,7 +154,7 @@ std::string differ(std::string_view what, std::string_view want, std::string_vie
     return m.str();
 }
 
-session::session(const std::string &prog, const clicase &c, bool console) : input_(c.in)
+session::session(const std::string &prog, const clicase &c, bool console, const consolestart &how) : input_(c.in)
 {
     dir_ = workdir();
     for (const auto &[name, data] : c.files)
@@ -167,6 +167,10 @@ session::session(const std::string &prog, const clicase &c, bool console) : inpu
             throw std::runtime_error("no pseudo-terminal");
         slave = ptsname(master_);
         nonblock(master_);
+        // Held open by the test, the terminal keeps its settings after the program ends.
+        slave_ = open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (slave_ < 0 || (how.settings && tcsetattr(slave_, TCSANOW, how.settings) != 0))
+            throw std::runtime_error("pseudo-terminal settings");
     }
 
     // A program that ends without reading all its input must not take the test with it: the
@@ -210,13 +214,17 @@ session::session(const std::string &prog, const clicase &c, bool console) : inpu
         envp.push_back(e.data());
     envp.push_back(nullptr);
 
+    int report[2];  // the job's process number, from its session leader
+    if (how.job && pipe2(report, O_CLOEXEC))
+        throw std::runtime_error("pipe");
     pid_ = fork();
     if (pid_ < 0)
         throw std::runtime_error("fork");
     if (pid_ == 0) {
         setsid();
+        int t = -1;
         if (console) {
-            int t = open(slave.c_str(), O_RDWR);
+            t = open(slave.c_str(), O_RDWR);
             if (t < 0 || ioctl(t, TIOCSCTTY, 0) != 0)
                 _exit(126);
             // The descriptor stays open in the program, as a shell's terminal does: with no
@@ -225,6 +233,34 @@ session::session(const std::string &prog, const clicase &c, bool console) : inpu
         }
         if (chdir(dir_.c_str()) != 0)
             _exit(126);
+        if (how.job) {
+            // The session leader plays the shell: it ignores the terminal's signals, starts
+            // the program in a process group of its own that takes the terminal's foreground,
+            // and ends with its status.
+            const int shellsignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU};
+            for (int sig : shellsignals)
+                signal(sig, SIG_IGN);
+            pid_t job = fork();
+            if (job < 0)
+                _exit(126);
+            if (job > 0) {
+                setpgid(job, job);
+                if (write(report[1], &job, sizeof job) != sizeof job)
+                    _exit(126);
+                for (int fd : {0, 1, 2, master_, slave_})
+                    close(fd);
+                int st;
+                while (waitpid(job, &st, 0) < 0)
+                    if (errno != EINTR)
+                        _exit(126);
+                _exit(WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st));
+            }
+            setpgid(0, 0);
+            if (tcsetpgrp(t, getpid()) != 0)
+                _exit(126);
+            for (int sig : shellsignals)
+                signal(sig, SIG_DFL);
+        }
         dup2(in[0], 0);
         dup2(out[1], 1);
         if (!stdoutto.empty()) {
@@ -236,8 +272,21 @@ session::session(const std::string &prog, const clicase &c, bool console) : inpu
         }
         dup2(err[1], 2);
         signal(SIGPIPE, SIG_DFL);
+        for (int sig : how.ignored)
+            signal(sig, SIG_IGN);
         execve(path.c_str(), argv.data(), envp.data());
         _exit(127);
+    }
+    prog_ = pid_;
+    if (how.job) {
+        close(report[1]);
+        pid_t job = -1;
+        if (read(report[0], &job, sizeof job) != sizeof job)
+            job = -1;
+        close(report[0]);
+        if (job < 0)
+            throw std::runtime_error("the job did not start");
+        prog_ = job;
     }
     close(in[0]);
     close(out[1]);
@@ -257,10 +306,12 @@ session::session(const std::string &prog, const clicase &c, bool console) : inpu
 session::~session()
 {
     if (!exited_ && pid_ > 0) {
+        if (prog_ != pid_)
+            kill(prog_, SIGKILL);
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
-    for (int fd : {in_, outfd_, errfd_, master_})
+    for (int fd : {in_, outfd_, errfd_, master_, slave_})
         if (fd >= 0)
             close(fd);
 }
@@ -318,7 +369,8 @@ bool session::pump(int ms)
                 out_.append(buf, static_cast<std::size_t>(r));
             else if (fd == errfd_)
                 err_.append(buf, static_cast<std::size_t>(r));
-            // what the terminal echoes is dropped
+            else
+                screen_.append(buf, static_cast<std::size_t>(r));
         } else if (r == 0 || errno != EAGAIN) {
             close(fd);
             if (fd == outfd_)
@@ -359,6 +411,8 @@ result session::wait(int ms)
         long long left = end - now();
         if (left <= 0) {
             timedout = true;
+            if (prog_ != pid_)
+                kill(prog_, SIGKILL);
             kill(pid_, SIGKILL);
             int st;
             waitpid(pid_, &st, 0);
@@ -375,6 +429,71 @@ result session::wait(int ms)
     r.timedout = timedout;
     r.dir = dir_;
     return r;
+}
+
+struct termios session::settings() const
+{
+    struct termios t {};
+    if (slave_ < 0 || tcgetattr(slave_, &t) != 0)
+        ADD_FAILURE() << "the terminal's settings cannot be read";
+    return t;
+}
+
+void session::setsettings(const struct termios &t)
+{
+    if (slave_ < 0 || tcsetattr(slave_, TCSANOW, &t) != 0)
+        ADD_FAILURE() << "the terminal's settings cannot be set";
+}
+
+std::string session::screen()
+{
+    static const std::string mark = "[end of screen]";
+    if (slave_ >= 0 && master_ >= 0 && write(slave_, mark.data(), mark.size()) == static_cast<ssize_t>(mark.size())) {
+        long long end = now() + 10000;
+        char buf[4096];
+        std::size_t at;
+        while ((at = screen_.find(mark)) == std::string::npos && now() < end) {
+            struct pollfd p = {master_, POLLIN, 0};
+            if (poll(&p, 1, 50) > 0) {
+                ssize_t r = read(master_, buf, sizeof buf);
+                if (r > 0)
+                    screen_.append(buf, static_cast<std::size_t>(r));
+            }
+        }
+        if (at == std::string::npos)
+            ADD_FAILURE() << "the mark written to the terminal never came back";
+        else
+            screen_.erase(at, mark.size());
+    }
+    return screen_;
+}
+
+void session::hangup()
+{
+    if (master_ >= 0)
+        close(master_);
+    master_ = -1;
+}
+
+void session::sendsignal(int sig)
+{
+    if (!exited_ && kill(prog_, sig) != 0)
+        ADD_FAILURE() << "the program cannot be sent signal " << sig;
+}
+
+bool session::stopped(int ms)
+{
+    long long end = now() + ms;
+    while (now() < end) {
+        // The state is the first field after the command name in parentheses.
+        std::string stat = harness::readfile("/proc/" + std::to_string(prog_) + "/stat");
+        std::size_t close = stat.rfind(')');
+        if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T')
+            return true;
+        if (!pump(10))
+            return false;
+    }
+    return false;
 }
 
 result run(const std::string &prog, const clicase &c, int ms)

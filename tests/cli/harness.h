@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <termios.h>
 #include <vector>
 
 namespace harness {
@@ -53,10 +54,25 @@ std::string program(const std::string &name);
 // The path of a shipped data file.
 std::string sharefile(const std::string &name);
 
+// How a console run starts, beyond its case.
+struct consolestart {
+    const struct termios *settings = nullptr;  // the terminal's settings before the program starts
+    std::vector<int> ignored{};                // signals it inherits ignored, as under nohup
+    // Run as a job of an interactive shell: in a process group of its own in the terminal's
+    // foreground, under a session leader that waits for it, so that a stop signal stops it
+    // (in a group without a parent in its session, the kernel discards it).
+    bool job = false;
+};
+
 // A program started with its own session and working directory.
 class session {
 public:
-    session(const std::string &prog, const clicase &c, bool console = false);
+    session(const std::string &prog, const clicase &c, bool console = false)
+        : session(prog, c, console, consolestart{})
+    {
+    }
+    // A console run started as given.
+    session(const std::string &prog, const clicase &c, const consolestart &how) : session(prog, c, true, how) {}
     ~session();
     session(const session &) = delete;
     session &operator=(const session &) = delete;
@@ -74,14 +90,31 @@ public:
     // Waits for the end of the program (killing it after ms) and collects the result.
     result wait(int ms = 20000);
 
+    // The terminal of a console session, seen from the test's side: its settings, which the
+    // test may change as another program on the terminal would, and everything it showed so
+    // far (what it echoed and what the program wrote to it; a mark written to the terminal is
+    // read back first, so that nothing still on its way is missed).
+    struct termios settings() const;
+    void setsettings(const struct termios &t);
+    std::string screen();
+    // Closes the terminal's other end, as when the line drops: the terminal hangs up.
+    void hangup();
+    // Sends the program a signal; waits (up to ms) until a signal has stopped it.
+    void sendsignal(int sig);
+    bool stopped(int ms = 10000);
+    int pid() const { return prog_; }
+
 private:
+    session(const std::string &prog, const clicase &c, bool console, const consolestart &how);
     bool pump(int ms);  // moves data for up to ms; false when the program has ended
 
     int pid_ = -1;
+    int prog_ = -1;  // the program itself: pid_, or the job under it
     int in_ = -1, outfd_ = -1, errfd_ = -1, master_ = -1;
+    int slave_ = -1;  // the test's own descriptor of the terminal, for its settings
     std::string input_;
     std::size_t inpos_ = 0;
-    std::string out_, err_, dir_;
+    std::string out_, err_, dir_, screen_;
     int status_ = -1;
     bool exited_ = false;
 };
