@@ -54,12 +54,13 @@ struct pausecase {
     std::vector<std::string> args;
     int stream;          // where the prompt is written
     const char *prompt;
+    std::string lastout; // what standard output ends with at the pause
     bool enteronly;      // only Enter goes on (glance's pager); else every key goes on
 };
 const pausecase pauses[] = {
-    {"glance's pager", "glance", {"f"}, 2, "-- more --\n", true},
-    {"glance's help pause", "glance", {"-?"}, 1, "--MORE--\n", false},
-    {"colcut's help pause", "colcut", {"-?"}, 1, "--MORE--\n", false},
+    {"glance's pager", "glance", {"f"}, 2, "-- more --\n", dump(22, 23), true},
+    {"glance's help pause", "glance", {"-?"}, 1, "--MORE--\n", "--MORE--\n", false},
+    {"colcut's help pause", "colcut", {"-?"}, 1, "--MORE--\n", "--MORE--\n", false},
 };
 
 clicase casefor(const pausecase &p)
@@ -149,7 +150,7 @@ struct pauserun {
     pauserun(const pausecase &pc, const consolestart &how) : p(pc), s(pc.prog, casefor(pc), how) {}
     bool atpause(bool ownmode = true)
     {
-        if (!s.waitfor(p.stream, p.prompt))
+        if (!s.waitfor(p.stream, p.prompt) || !s.waitfor(1, p.lastout))
             return false;
         if (ownmode ? !waitkeymode(s) : !waitcatching(s, SIGINT))
             return false;
@@ -162,16 +163,18 @@ struct pauserun {
 struct signalcase {
     const char *name;
     int sig;
-    bool fault = false;  // left to the sanitizer in a sanitizer build
+    bool fault = false;  // a fault signal that a sanitizer build's sanitizer handles
 };
 const signalcase signals[] = {
     {"HUP", SIGHUP},       {"INT sent with kill", SIGINT}, {"QUIT", SIGQUIT},   {"TERM", SIGTERM},
     {"ALRM", SIGALRM},     {"USR1", SIGUSR1},              {"USR2", SIGUSR2},   {"XCPU", SIGXCPU},
     {"XFSZ", SIGXFSZ},     {"VTALRM", SIGVTALRM},          {"PROF", SIGPROF},   {"ABRT", SIGABRT},
-    {"SEGV", SIGSEGV, true}, {"BUS", SIGBUS, true},        {"FPE", SIGFPE, true}, {"ILL", SIGILL, true},
+    {"SEGV", SIGSEGV, true}, {"BUS", SIGBUS, true},        {"FPE", SIGFPE, true}, {"ILL", SIGILL},
 };
 
-bool leftalone(const signalcase &sc)
+// In a sanitizer build the sanitizer takes SEGV, BUS and FPE over, even from an inherited
+// ignore: the terminal is still put back first, but the sanitizer's report ends the run.
+bool sanitizerreports(const signalcase &sc)
 {
 #ifdef KITBAG_SANITIZED
     return sc.fault;
@@ -222,15 +225,13 @@ TEST(Console, AKeyEndsThePauseUnechoedAndTheTerminalIsAsFound)
 }
 
 // Each signal that ends the program finds the terminal put back first and then ends it as the
-// signal would; one signal the program inherited ignored stays ignored, and the key ends the
+// signal would; a signal the program inherited ignored stays ignored, and the key ends the
 // wait as usual. The three waits take the signals in turn.
 TEST(Console, ASignalDuringThePauseFindsTheTerminalAsFound)
 {
     const struct termios found = linemode();
     int i = 0;
-    for (const signalcase &sc : signals) {
-        if (leftalone(sc))
-            continue;
+    for (const signalcase &sc : signals)
         for (bool ignored : {false, true}) {
             const pausecase &p = pauses[i++ % std::size(pauses)];
             SCOPED_TRACE(std::string(p.name) + ", " + sc.name + (ignored ? ", inherited ignored" : ""));
@@ -245,7 +246,9 @@ TEST(Console, ASignalDuringThePauseFindsTheTerminalAsFound)
             harness::result r = run.s.wait();
             EXPECT_FALSE(r.timedout);
             EXPECT_EQ(show(run.s.settings()), show(found));
-            if (ignored) {
+            if (sanitizerreports(sc)) {
+                EXPECT_NE(r.status, 0);
+            } else if (ignored) {
                 EXPECT_EQ(r.status, 0);
             } else {
                 EXPECT_EQ(r.status, 128 + sc.sig);
@@ -253,7 +256,6 @@ TEST(Console, ASignalDuringThePauseFindsTheTerminalAsFound)
                 EXPECT_EQ(differ("error stream", run.err, r.err), "");
             }
         }
-    }
 }
 
 TEST(Console, StoppedTheTerminalIsAsFoundAndOnContinuingKeystrokeModeIsBack)
@@ -413,6 +415,7 @@ TEST(Console, KeysTypedAheadEachEndOnePause)
             s.type("\r\r\r");
         }
         ASSERT_TRUE(s.waitfor(2, prompt + prompt + prompt + prompt));
+        ASSERT_TRUE(s.waitfor(1, dump(91, 92)));
         ASSERT_TRUE(waitkeymode(s));
         EXPECT_EQ(differ("four screens", dump(0, 92), s.out()), "");
         s.type("q");

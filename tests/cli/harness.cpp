@@ -271,7 +271,14 @@ session::session(const std::string &prog, const clicase &c, bool console, const 
             close(o);
         }
         dup2(err[1], 2);
-        signal(SIGPIPE, SIG_DFL);
+        // Every signal at its default and none blocked, whatever the test itself inherited
+        // (a test run in the background ignores INT and QUIT), but those the case ignores.
+        for (int sig = 1; sig < NSIG; ++sig)
+            if (sig != SIGKILL && sig != SIGSTOP)
+                signal(sig, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
         for (int sig : how.ignored)
             signal(sig, SIG_IGN);
         execve(path.c_str(), argv.data(), envp.data());
