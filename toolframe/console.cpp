@@ -1,3 +1,10 @@
+// The console keystroke. A wait puts the terminal into keystroke mode, reads until a whole
+// key is queued, and puts back what it changed. Other programs may use the same terminal at
+// the same time (a pager reading the other end of a pipe), so the wait writes the terminal's
+// settings only when they are what it expects: it sets keystroke mode only over settings that
+// are not in keystroke mode already, and puts back its changes only while the terminal holds
+// exactly what it set. It looks again every so often while it waits, so that it takes the
+// terminal over when the other program lets it go.
 #include "console.h"
 
 #include <cerrno>
@@ -25,13 +32,15 @@ constexpr int LOOKMS = 100;
 unsigned char queue[256];
 std::size_t queued = 0;
 
-// The wait in progress, shared with the signal handlers. The handlers read it only while
-// the signals are unblocked, and the wait changes it only while they are blocked.
+// The wait in progress, shared with the signal handlers: the wait changes it only while the
+// signals are blocked, so that a handler never sees it half changed.
 int ttyfd = -1;
+// A pager that started during an earlier wait may have taken that wait's keystroke mode for
+// the terminal's original and put it back since: the settings of the last wait that set any
+// are kept from one wait to the next, so that a later wait knows them for its own.
 struct termios found;            // the settings the wait found before it set its own
 struct termios mine;             // the settings it set, as the terminal reports them back
-bool setany = false;             // mine holds settings this wait set
-volatile sig_atomic_t held = 0;  // the terminal was seen holding mine at the last look
+bool setany = false;  // a wait of this run has set mine
 
 // The signals that end the program, whose handlers put the terminal back first.
 constexpr int endsignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGALRM, SIGUSR1,
@@ -54,6 +63,7 @@ struct termios keymode(struct termios t)
     return t;
 }
 
+// Every setting is compared, so that a change by another program shows whatever it changed.
 bool same(const struct termios &a, const struct termios &b)
 {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
@@ -64,7 +74,10 @@ bool same(const struct termios &a, const struct termios &b)
 // found.
 struct termios putback(struct termios now)
 {
-    auto flags = [](tcflag_t cur, tcflag_t was, tcflag_t set) { return (cur & ~(was ^ set)) | (was & (was ^ set)); };
+    auto flags = [](tcflag_t cur, tcflag_t was, tcflag_t set) {
+        tcflag_t changed = was ^ set;
+        return (cur & ~changed) | (was & changed);
+    };
     now.c_iflag = flags(now.c_iflag, found.c_iflag, mine.c_iflag);
     now.c_oflag = flags(now.c_oflag, found.c_oflag, mine.c_oflag);
     now.c_cflag = flags(now.c_cflag, found.c_cflag, mine.c_cflag);
@@ -75,15 +88,12 @@ struct termios putback(struct termios now)
     return now;
 }
 
-// Puts back the settings the wait changed, if the terminal still holds what it set. Safe in
-// a signal handler.
+// Puts back the settings the wait changed, if the terminal holds what it set. Safe in a
+// signal handler.
 void letgo()
 {
-    if (!held)
-        return;
-    held = 0;
     struct termios now;
-    if (tcgetattr(ttyfd, &now) == 0 && same(now, mine)) {
+    if (setany && tcgetattr(ttyfd, &now) == 0 && same(now, mine)) {
         now = putback(now);
         tcsetattr(ttyfd, TCSANOW, &now);
     }
@@ -161,28 +171,24 @@ void releasesignals()
         sigaction(SIGTSTP, &before[SIGTSTP], nullptr);
 }
 
-// Brings the wait up to date with what the terminal holds: its own settings still there, or
-// another program's keystroke mode, which it leaves alone; any other settings (those found at
-// the start, or what another program put back when it let go) it changes to keystroke mode.
-// False when the terminal is gone.
+// Brings the wait up to date with what the terminal holds: its own settings (or an earlier
+// wait's, put back by a pager), or another program's keystroke mode, which it leaves alone;
+// any other settings (those found at the start, or what another program put back when it let
+// go) it changes to keystroke mode. False when the terminal is gone.
 bool settle()
 {
     struct termios now;
     if (tcgetattr(ttyfd, &now) != 0)
         return false;
-    if (setany && same(now, mine)) {
-        held = 1;
-        return true;
-    }
-    held = 0;
-    if (keystrokemode(now))
+    if ((setany && same(now, mine)) || keystrokemode(now))
         return true;
     struct termios want = keymode(now);
-    if (tcsetattr(ttyfd, TCSANOW, &want) != 0 || tcgetattr(ttyfd, &mine) != 0)
+    if (tcsetattr(ttyfd, TCSANOW, &want) != 0)
         return true;
     found = now;
+    if (tcgetattr(ttyfd, &mine) != 0)
+        mine = want;
     setany = true;
-    held = 1;
     return true;
 }
 
@@ -279,6 +285,7 @@ std::size_t keylength(std::string_view b)
         std::size_t n = keylength(b.substr(1));
         return n ? 1 + n : 0;
     }
+    // A UTF-8 lead byte and the continuation bytes it announces.
     std::size_t want = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
     std::size_t i = 1;
     while (i <= want && i < b.size() && continuation(static_cast<unsigned char>(b[i])))
@@ -310,8 +317,6 @@ int consolekey()
     catchsignals();
     sigprocmask(SIG_BLOCK, &waitsignals, &was);
     ttyfd = fd;
-    setany = false;
-    held = 0;
     bool there = settle();
     sigprocmask(SIG_SETMASK, &was, nullptr);
 

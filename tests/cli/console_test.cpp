@@ -381,6 +381,33 @@ TEST(Console, SettingsChangedDuringThePauseStay)
         }
 }
 
+// A pager that starts during glance's first pause takes glance's keystroke mode for the
+// terminal's original; glance's next pause finds the pager's settings and leaves them alone.
+// When the pager ends and puts back what it took for the original, the pause knows the
+// settings for glance's own and leaves the terminal as glance found it.
+TEST(Console, APagerPuttingBackAnEarlierPausesSettingsIsUndone)
+{
+    const struct termios found = linemode(), pager = pagermode();
+    clicase c = casefor(pauses[0]);
+    c.files = {{"f", lines(60)}};
+    session s("glance", c, consolestart{.settings = &found});
+    ASSERT_TRUE(s.waitfor(2, prompt));
+    ASSERT_TRUE(waitkeymode(s));
+    struct termios first = s.settings();
+    s.setsettings(pager);
+    s.type("\r");
+    ASSERT_TRUE(s.waitfor(2, prompt + prompt));
+    ASSERT_TRUE(waitcatching(s, SIGINT));
+    EXPECT_EQ(show(s.settings()), show(pager));
+    s.setsettings(first);
+    s.type("q");
+    harness::result r = s.wait();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(differ("standard output", dump(0, 46), r.out), "");
+    EXPECT_EQ(show(s.settings()), show(found));
+    EXPECT_EQ(s.screen(), "");
+}
+
 // Three Enters typed quickly at the first pause, in one burst, or typed before it, while the
 // terminal still edits lines: each ends one pause, so glance shows three more screens and
 // waits at the fourth pause.
