@@ -7,7 +7,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -148,11 +147,9 @@ struct pauserun {
     session s;
     std::string out, err;  // what the program wrote up to the pause
     pauserun(const pausecase &pc, const consolestart &how) : p(pc), s(pc.prog, casefor(pc), how) {}
-    bool atpause(bool ownmode = true)
+    bool atpause()
     {
-        if (!s.waitfor(p.stream, p.prompt) || !s.waitfor(1, p.lastout))
-            return false;
-        if (ownmode ? !waitkeymode(s) : !waitcatching(s, SIGINT))
+        if (!s.waitfor(p.stream, p.prompt) || !s.waitfor(1, p.lastout) || !waitkeymode(s))
             return false;
         out = s.out();
         err = s.err();
@@ -213,9 +210,9 @@ TEST(Console, AKeyEndsThePauseUnechoedAndTheTerminalIsAsFound)
             EXPECT_EQ(show(run.s.settings()), show(found));
             EXPECT_EQ(run.s.screen(), "") << "the key was echoed";
             if (p.enteronly && !k.enter) {
-                EXPECT_EQ(differ("standard output", run.out, r.out), "") << "the run goes on";
+                EXPECT_EQ(differ("standard output", run.out, r.out), "") << "only Enter goes on";
             } else {
-                EXPECT_GT(r.out.size(), run.out.size()) << "the run ends at the pause";
+                EXPECT_GT(r.out.size(), run.out.size()) << "the key must let the run go on";
                 EXPECT_EQ(r.out.compare(0, run.out.size(), run.out), 0);
             }
             if (p.enteronly && k.enter) {
@@ -413,9 +410,7 @@ TEST(Console, APagerPuttingBackAnEarlierPausesSettingsIsUndone)
 // waits at the fourth pause.
 TEST(Console, KeysTypedAheadEachEndOnePause)
 {
-    char templ[] = "/tmp/kitbag-console-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    std::string dir = templ, fifo = dir + "/pipe";
+    std::string fifo = harness::workdir() + "/pipe";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     for (bool before : {false, true}) {
         SCOPED_TRACE(before ? "typed before the first pause" : "typed in one burst at the first pause");
@@ -451,8 +446,6 @@ TEST(Console, KeysTypedAheadEachEndOnePause)
         EXPECT_EQ(differ("standard output", dump(0, 92), r.out), "");
         EXPECT_EQ(r.err, prompt + prompt + prompt + prompt);
     }
-    unlink(fifo.c_str());
-    rmdir(templ);
 }
 
 }  // namespace
