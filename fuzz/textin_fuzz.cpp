@@ -1,9 +1,10 @@
 // Fuzz target for the text input layer (toolframe/textin): the input bytes reach a textin
 // through a socket that hands them out in packets of fuzzer-chosen sizes, so that every read
 // is short and the block boundaries fall anywhere. A sequence of reads (characters, give-backs,
-// lines, raw lines, tokens, integers, numbers, block scans) is checked against a plain model
-// of the stream: the bytes with every carriage return removed and the first Ctrl-Z ending
-// them (or the bytes unchanged in binary mode). A difference is reported as a crash.
+// lines with and without their line-end flag, tokens, integers, numbers, block scans) is
+// checked against a plain model of the stream: the bytes with every carriage return removed
+// and the first Ctrl-Z ending them (or the bytes unchanged in binary mode). A difference is
+// reported as a crash.
 //
 // Input layout: byte 0 the mode (bit 0: binary), bytes 1-2 seed the packet sizes, bytes 3-4
 // seed the sequence of reads, the rest is the stream.
@@ -119,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             } else if (op == 2 || op == 3) {
                 bool hadnl = false;
                 std::string_view line;
-                bool got = op == 2 ? in.getline(line, &hadnl) : in.getrawline(line);
+                bool got = op == 2 ? in.getline(line, &hadnl) : in.getline(line);
                 if (!got) {
                     if (pos != model.size())
                         mismatch("end of lines", pos);
@@ -129,10 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 std::size_t end = nl == std::string::npos ? model.size() : nl;
                 std::string_view want(model.data() + pos, end - pos);
                 bool wantnl = nl != std::string::npos;
-                if (op == 3 && wantnl)
-                    want = std::string_view(model.data() + pos, end - pos + 1);
                 if (line != want || (op == 2 && hadnl != wantnl))
-                    mismatch(op == 2 ? "getline" : "getrawline", pos);
+                    mismatch("getline", pos);
                 pos = wantnl ? end + 1 : end;
                 last = -1;
             } else if (op == 4) {

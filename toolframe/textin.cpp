@@ -7,9 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+#include "decimal.h"
 
-int fold(int c) { return c >= 0 ? lower(static_cast<unsigned char>(c)) : c; }
+namespace {
 
 // Removes every carriage return from [b, e) in place and returns the new end.
 char *removecr(char *b, char *e)
@@ -32,27 +32,158 @@ char *removecr(char *b, char *e)
 
 bool readfailure = false;
 
+// The reading of one number for textin::number, in the steps strtod takes it: the text taken
+// so far, and the character being looked at, which is not yet part of it. Each step takes
+// what matches and stops at the first character that does not; what it read ahead to decide
+// and did not take is given back, as scanf does, one or two characters at most.
+class numbertext {
+public:
+    numbertext(textin &in, int first) : in_(in), c_(first) {}
+
+    // Whether the character looked at is the letter given (lower case), in either case.
+    bool looksat(int letter) const { return c_ >= 0 && lower(static_cast<unsigned char>(c_)) == letter; }
+
+    // An optional sign.
+    void sign()
+    {
+        if (c_ == '+' || c_ == '-')
+            take();
+    }
+
+    // "inf" or "infinity", in either case.
+    bool infinity() { return word("inf") && (!looksat('i') || word("inity")); }
+
+    // "nan", in either case, and a following "(...)" of letters, digits and underscores when
+    // it is closed.
+    bool nan()
+    {
+        if (!word("nan"))
+            return false;
+        if (c_ != '(')
+            return true;
+        std::string tail = "(";
+        for (c_ = in_.get(); isdigit10(c_) || isletter(c_) || c_ == '_'; c_ = in_.get())
+            tail.push_back(static_cast<char>(c_));
+        if (c_ == ')') {
+            text_ += tail;
+            take();
+        }
+        return true;
+    }
+
+    // Digits with an optional point among them, hexadecimal after a "0x", then an optional
+    // exponent; false when there is no digit at all.
+    bool decimal()
+    {
+        bool zero = c_ == '0';
+        bool hex = false;
+        if (zero) {
+            take();
+            hex = hexprefix();
+        }
+        int n = digits(hex);
+        if (c_ == '.') {
+            take();
+            n += digits(hex);
+        }
+        if (!zero && n == 0)
+            return false;
+        exponent(hex ? 'p' : 'e');
+        return true;
+    }
+
+    // The character looked at goes back to the input.
+    void giveback() { in_.unget(c_); }
+
+    double value() const { return std::strtod(text_.c_str(), nullptr); }
+
+private:
+    void take()
+    {
+        text_.push_back(static_cast<char>(c_));
+        c_ = in_.get();
+    }
+
+    // Takes the letters of w (lower case) while the input matches them.
+    bool word(const char *w)
+    {
+        for (; *w; ++w) {
+            if (!looksat(*w))
+                return false;
+            take();
+        }
+        return true;
+    }
+
+    int digits(bool hex)
+    {
+        int n = 0;
+        for (; hex ? ishexdigit(c_) : isdigit10(c_); ++n)
+            take();
+        return n;
+    }
+
+    // After a leading 0: an "x" followed by a hex digit or a point makes the number
+    // hexadecimal. "0x" with neither reads as 0, the x left unread.
+    bool hexprefix()
+    {
+        if (!looksat('x'))
+            return false;
+        int x = c_;
+        c_ = in_.get();
+        if (ishexdigit(c_) || c_ == '.') {
+            text_.push_back('x');
+            return true;
+        }
+        in_.unget(c_);
+        c_ = x;
+        return false;
+    }
+
+    // The exponent letter given, an optional sign and at least one digit; without a digit,
+    // what was taken for an exponent is given back.
+    void exponent(int letter)
+    {
+        if (!looksat(letter))
+            return;
+        int e = c_;
+        c_ = in_.get();
+        int sign = 0;
+        if (c_ == '+' || c_ == '-') {
+            sign = c_;
+            c_ = in_.get();
+        }
+        if (!isdigit10(c_)) {
+            in_.unget(c_);
+            if (sign)
+                in_.unget(sign);
+            c_ = e;
+            return;
+        }
+        text_.push_back(static_cast<char>(e));
+        if (sign)
+            text_.push_back(static_cast<char>(sign));
+        digits(false);
+    }
+
+    textin &in_;
+    int c_;
+    std::string text_;
+};
+
 }  // namespace
 
 bool textin::anyfailed() { return readfailure; }
 
-textin::textin(int fd, bool text) : fd_(fd), text_(text)
+// The buffer comes from new, so that a failed allocation ends the run through the frame's
+// out-of-memory exit like any other.
+textin::textin(int fd, bool text) : fd_(fd), text_(text), mem_(new char[PUSHBACK + BLOCK])
 {
-    mem_ = static_cast<char *>(std::malloc(PUSHBACK + BLOCK));
-    if (!mem_) {
-        // Without a buffer there is nothing to read into; the input counts as ended.
-        static char none[PUSHBACK];
-        mem_ = none;
-        owned_ = false;
-        final_ = error_ = readfailure = true;
-    }
-    p_ = end_ = mem_ + PUSHBACK;
+    p_ = end_ = mem_.get() + PUSHBACK;
 }
 
 textin::~textin()
 {
-    if (owned_)
-        std::free(mem_);
     if (fd_ > 2)
         ::close(fd_);
 }
@@ -74,7 +205,7 @@ bool textin::fill()
 {
     if (p_ < end_)
         return true;
-    char *block = mem_ + PUSHBACK;
+    char *block = mem_.get() + PUSHBACK;
     while (!final_) {
         ssize_t n = ::read(fd_, block, BLOCK);
         if (n < 0) {
@@ -147,23 +278,6 @@ bool textin::getline(std::string_view &line, bool *hadnl)
     }
 }
 
-bool textin::getrawline(std::string_view &line)
-{
-    bool hadnl;
-    if (!getline(line, &hadnl))
-        return false;
-    if (hadnl) {
-        // The line end directly follows the line, in the block or in the gathering string.
-        if (line.data() == line_.data() && line.size() == line_.size()) {
-            line_.push_back('\n');
-            line = line_;
-        } else {
-            line = std::string_view(line.data(), line.size() + 1);
-        }
-    }
-    return true;
-}
-
 void textin::skipspace()
 {
     int c;
@@ -203,21 +317,11 @@ textin::scan textin::integer(int64_t &out)
         unget(c);
         return scan::nomatch;
     }
-    // Accumulate as a negative number, whose range is the larger, and hold it at the limit.
-    int64_t v = 0;
-    constexpr int64_t lo = INT64_MIN;
-    for (; isdigit10(c); c = get()) {
-        int d = c - '0';
-        if (v < (lo + d) / 10)
-            v = lo;
-        else
-            v = v * 10 - d;
-    }
+    decimal v;
+    for (; isdigit10(c); c = get())
+        v.add(c - '0');
     unget(c);
-    if (neg)
-        out = v;
-    else
-        out = v == lo ? INT64_MAX : -v;
+    out = v.value(neg);
     return scan::ok;
 }
 
@@ -227,100 +331,12 @@ textin::scan textin::number(double &out)
     int c = get();
     if (c < 0)
         return scan::end;
-    std::string s;
-    if (c == '+' || c == '-') {
-        s.push_back(static_cast<char>(c));
-        c = get();
-    }
-    // Matches the letters of word (lower case) against the input, case-insensitively.
-    auto word = [&](const char *w) {
-        for (; *w; ++w) {
-            if (fold(c) != *w)
-                return false;
-            s.push_back(static_cast<char>(c));
-            c = get();
-        }
-        return true;
-    };
-    auto digits = [&](bool hex) {
-        int n = 0;
-        while (hex ? ishexdigit(c) : isdigit10(c)) {
-            s.push_back(static_cast<char>(c));
-            c = get();
-            ++n;
-        }
-        return n;
-    };
-    bool ok = false;
-    if (fold(c) == 'i') {
-        ok = word("inf");
-        if (ok && fold(c) == 'i')
-            ok = word("inity");
-    } else if (fold(c) == 'n') {
-        ok = word("nan");
-        if (ok && c == '(') {
-            std::string tail = "(";
-            c = get();
-            while (isdigit10(c) || (fold(c) >= 'a' && fold(c) <= 'z') || c == '_') {
-                tail.push_back(static_cast<char>(c));
-                c = get();
-            }
-            if (c == ')') {
-                s += tail + ")";
-                c = get();
-            }
-        }
-    } else {
-        bool hex = false;
-        if (c == '0') {
-            s.push_back('0');
-            c = get();
-            if (fold(c) == 'x') {
-                int x = c;
-                c = get();
-                if (ishexdigit(c) || c == '.') {
-                    s.push_back('x');
-                    hex = true;
-                } else {
-                    unget(c);
-                    c = x;  // "0x" without hex digits reads as 0, the x left unread
-                }
-            }
-            ok = true;
-        }
-        int n = digits(hex);
-        if (c == '.') {
-            s.push_back('.');
-            c = get();
-            n += digits(hex);
-        }
-        ok = ok || n > 0;
-        int e = hex ? 'p' : 'e';
-        if (ok && fold(c) == e) {
-            int ec = c;
-            c = get();
-            int sign = 0;
-            if (c == '+' || c == '-') {
-                sign = c;
-                c = get();
-            }
-            if (isdigit10(c)) {
-                s.push_back(static_cast<char>(ec));
-                if (sign)
-                    s.push_back(static_cast<char>(sign));
-                digits(false);
-            } else {
-                // No exponent after all: give back what was taken for one.
-                unget(c);
-                if (sign)
-                    unget(sign);
-                c = ec;
-            }
-        }
-    }
-    unget(c);
+    numbertext t(*this, c);
+    t.sign();
+    bool ok = t.looksat('i') ? t.infinity() : t.looksat('n') ? t.nan() : t.decimal();
+    t.giveback();
     if (!ok)
         return scan::nomatch;
-    out = std::strtod(s.c_str(), nullptr);
+    out = t.value();
     return scan::ok;
 }

@@ -40,7 +40,7 @@ public:
     {
         if (c < 0)
             return;
-        if (p_ > mem_) {
+        if (p_ > mem_.get()) {
             *--p_ = static_cast<char>(c);
             ended_ = false;
         }
@@ -49,9 +49,6 @@ public:
     // Reads one line of any length. The line comes without its line end; hadnl tells whether
     // it had one. False when the input ends before any character of a new line.
     bool getline(std::string_view &line, bool *hadnl = nullptr);
-
-    // Like getline, but keeps the line end in the line when it had one.
-    bool getrawline(std::string_view &line);
 
     // The scanf-like readings. Each skips leading white space (blank, tab, line feed, vertical
     // tab, form feed, carriage return).
@@ -74,7 +71,6 @@ public:
     // Whether a read of any input failed during the run: a run that ends normally after one
     // reports it (see finish), so that a lost input is never taken for a short one.
     static bool anyfailed();
-    int fd() const { return fd_; }
 
 private:
     int refill();
@@ -85,8 +81,7 @@ private:
     bool ended_ = false;   // the end of the input was met (end of file, Ctrl-Z or an error)
     bool final_ = false;   // no read will deliver more (a Ctrl-Z was seen, or end of file)
     bool error_ = false;
-    bool owned_ = true;    // mem_ came from malloc
-    char *mem_;            // PUSHBACK bytes of room for given-back characters, then the block
+    std::unique_ptr<char[]> mem_;  // PUSHBACK bytes of room for given-back characters, then the block
     char *p_;
     char *end_;
     std::string line_;     // a line that spans blocks is gathered here

@@ -1,12 +1,13 @@
 #include "toolframe.h"
 
-#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <new>
 #include <string>
 #include <unistd.h>
+
+#include "decimal.h"
 
 const char MOREPAUSE[] = "--MORE--";
 
@@ -89,6 +90,20 @@ void version()
     finish(EXIT_OK);
 }
 
+namespace {
+
+// The help screen's pause: the lines so far are shown, then "--MORE--", and one key at the
+// console (none is awaited without one) lets the rest follow.
+void morepause()
+{
+    tout.flush();
+    tout.write("--MORE--\n");
+    tout.flush();
+    consolekey();
+}
+
+}  // namespace
+
 void helpscreen()
 {
     for (const char *line : thistool().help) {
@@ -102,14 +117,6 @@ void helpscreen()
     finish(EXIT_OK);
 }
 
-void morepause()
-{
-    tout.flush();
-    tout.write("--MORE--\n");
-    tout.flush();
-    consolekey();
-}
-
 bool streq(std::string_view a, std::string_view b) { return a == b; }
 
 bool strieq(std::string_view a, std::string_view b)
@@ -120,12 +127,6 @@ bool strieq(std::string_view a, std::string_view b)
         if (upper(static_cast<unsigned char>(a[i])) != upper(static_cast<unsigned char>(b[i])))
             return false;
     return true;
-}
-
-void lowcase(char *s)
-{
-    for (; *s; ++s)
-        *s = static_cast<char>(lower(static_cast<unsigned char>(*s)));
 }
 
 void lowcase(std::string &s)
@@ -141,12 +142,8 @@ int64_t argtoint(const char *s)
     bool neg = *s == '-';
     if (*s == '-' || *s == '+')
         ++s;
-    int64_t v = 0;  // accumulated negative, the larger range
-    for (; *s >= '0' && *s <= '9'; ++s) {
-        int d = *s - '0';
-        v = v < (INT64_MIN + d) / 10 ? INT64_MIN : v * 10 - d;
-    }
-    if (neg)
-        return v;
-    return v == INT64_MIN ? INT64_MAX : -v;
+    decimal v;
+    for (; isdigit10(*s); ++s)
+        v.add(*s - '0');
+    return v.value(neg);
 }

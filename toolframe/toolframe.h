@@ -39,7 +39,8 @@ const tool &thistool();
 // Writes "<name> last change <date>" and a newline, then ends with status 0.
 [[noreturn]] void version();
 
-// Writes every help line followed by a newline (pausing at MOREPAUSE), then ends with status 0.
+// Writes every help line followed by a newline, then ends with status 0. At MOREPAUSE it
+// writes "--MORE--" instead and waits for one key at the console (no wait without one).
 [[noreturn]] void helpscreen();
 
 // Writes the message to the error stream exactly as given and ends with status 255.
@@ -49,16 +50,12 @@ const tool &thistool();
 // "<program>: write error" and status 255 instead.
 [[noreturn]] void finish(int status = EXIT_OK);
 
-// Writes "--MORE--" and waits for one key at the console (no wait without a console).
-void morepause();
-
 // Writes text to the error stream at once, unbuffered.
 void errwrite(std::string_view text);
 
 // The three string routines. Case folding touches only the ASCII letters.
 bool streq(std::string_view a, std::string_view b);
 bool strieq(std::string_view a, std::string_view b);
-void lowcase(char *s);
 void lowcase(std::string &s);
 
 // Converts an argument as atoi does (leading white space, optional sign, decimal digits up to

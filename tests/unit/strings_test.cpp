@@ -24,9 +24,9 @@ TEST(Strings, StrieqFoldsOnlyAsciiLetters)
 
 TEST(Strings, LowcaseChangesOnlyAToZ)
 {
-    char s[] = "AbZ 09@[`{\xC1\xE9";
+    std::string s = "AbZ 09@[`{\xC1\xE9";
     lowcase(s);
-    EXPECT_STREQ(s, "abz 09@[`{\xC1\xE9");
+    EXPECT_EQ(s, "abz 09@[`{\xC1\xE9");
     std::string t = "MiXeD";
     lowcase(t);
     EXPECT_EQ(t, "mixed");

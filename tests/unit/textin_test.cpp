@@ -89,20 +89,6 @@ TEST(Textin, LinesOfAnyLength)
     EXPECT_FALSE(in->getline(l, &nl));
 }
 
-TEST(Textin, RawLinesKeepTheirLineEnd)
-{
-    std::string longline(300000, 'b');
-    auto in = over("a\n" + longline + "\nz");
-    std::string_view l;
-    ASSERT_TRUE(in->getrawline(l));
-    EXPECT_EQ(l, "a\n");
-    ASSERT_TRUE(in->getrawline(l));
-    EXPECT_EQ(l, longline + "\n");
-    ASSERT_TRUE(in->getrawline(l));
-    EXPECT_EQ(l, "z");
-    EXPECT_FALSE(in->getrawline(l));
-}
-
 TEST(Textin, TokensAndIntegers)
 {
     auto in = over("  word\t-12 +7 99999999999999999999999 x 5");
