@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -26,27 +25,30 @@ bool quietly = false;  // set while the run is ending: failures are remembered, 
 
 textout tout(1);
 
-textout::textout(int fd, const char *errmsg) : fd_(fd), errmsg_(errmsg)
+// The buffer comes from new, so that a failed allocation ends the run through the frame's
+// out-of-memory exit like any other.
+textout::textout(int fd, const char *errmsg) : fd_(fd), errmsg_(errmsg), buf_(new char[BLOCK])
 {
-    buf_ = static_cast<char *>(std::malloc(BLOCK));
-    if (!buf_) {
-        // Write unbuffered, a byte at a time at worst, rather than not at all.
-        static char one[1];
-        buf_ = one;
-        end_ = one + 1;
-    } else {
-        end_ = buf_ + BLOCK;
-    }
-    p_ = buf_;
+    p_ = buf_.get();
+    end_ = p_ + BLOCK;
     streams().push_back(this);
 }
 
-textout *textout::create(const char *name, const char *errmsg)
+textout::~textout()
+{
+    if (fd_ > 2)
+        close();
+    else
+        flush();
+    std::erase(streams(), this);
+}
+
+std::unique_ptr<textout> textout::create(const char *name, const char *errmsg)
 {
     int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return nullptr;
-    return new textout(fd, errmsg);  // lives to the end of the run
+    return std::make_unique<textout>(fd, errmsg);
 }
 
 bool textout::out(const char *s, std::size_t n)
@@ -72,16 +74,27 @@ bool textout::out(const char *s, std::size_t n)
 
 void textout::drain()
 {
-    std::size_t n = static_cast<std::size_t>(p_ - buf_);
-    p_ = buf_;
+    std::size_t n = static_cast<std::size_t>(p_ - buf_.get());
+    p_ = buf_.get();
     if (n > 0 && !closed_)
-        out(buf_, n);
+        out(buf_.get(), n);
+}
+
+// The buffer emptied, and made larger when n is more than it holds at all.
+void textout::makeroom(std::size_t n)
+{
+    drain();
+    if (n > static_cast<std::size_t>(end_ - p_)) {
+        buf_.reset(new char[n]);
+        p_ = buf_.get();
+        end_ = p_ + n;
+    }
 }
 
 void textout::writelong(const char *s, std::size_t n)
 {
     drain();
-    if (n >= static_cast<std::size_t>(end_ - buf_)) {
+    if (n >= static_cast<std::size_t>(end_ - buf_.get())) {
         if (!closed_)
             out(s, n);
     } else {

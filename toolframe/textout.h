@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 class textout {
@@ -14,13 +15,16 @@ public:
     static constexpr std::size_t BLOCK = 256 * 1024;
 
     // errmsg is what die writes when a write fails; nullptr means "<program>: write error".
+    // Every stream is flushed by every way out of the program for as long as it exists.
     explicit textout(int fd, const char *errmsg = nullptr);
+    // Writes out what is buffered and, for a file other than the three standard streams,
+    // closes it (see close); the stream is then no longer among those flushed at the end.
+    ~textout();
     textout(const textout &) = delete;
     textout &operator=(const textout &) = delete;
 
-    // Creates (or empties) a file for writing; nullptr when that fails. The stream lives to
-    // the end of the run, and every way out of the program flushes it.
-    static textout *create(const char *name, const char *errmsg = nullptr);
+    // Creates (or empties) a file for writing; nullptr when that fails.
+    static std::unique_ptr<textout> create(const char *name, const char *errmsg = nullptr);
 
     void put(char c)
     {
@@ -45,11 +49,12 @@ public:
     // A decimal number right-aligned in at least width columns ("%*d"), without printf.
     void number(int64_t v, int width = 0);
 
-    // Room for n more bytes at the returned pointer; commit(k) then keeps the first k of them.
+    // Room for n more bytes, whatever n is, at the returned pointer; commit(k) then keeps the
+    // first k of them.
     char *room(std::size_t n)
     {
         if (n > static_cast<std::size_t>(end_ - p_))
-            drain();
+            makeroom(n);
         return p_;
     }
     void commit(std::size_t k) { p_ += k; }
@@ -63,6 +68,7 @@ public:
 
 private:
     void drain();
+    void makeroom(std::size_t n);
     void writelong(const char *s, std::size_t n);
     bool out(const char *s, std::size_t n);
 
@@ -70,7 +76,7 @@ private:
     const char *errmsg_;
     bool failed_ = false;
     bool closed_ = false;
-    char *buf_;
+    std::unique_ptr<char[]> buf_;
     char *p_;
     char *end_;
 };

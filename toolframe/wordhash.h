@@ -1,6 +1,7 @@
-// The word hash table: a fixed number of slots, open addressing with quadratic probing, one
-// design with three instances that differ in size, in whether a slot carries a count, and in
-// the wording of two messages. Nothing is ever removed; stored words live to the end of the run.
+// The word hash table: a fixed number of slots, open addressing with quadratic probing. One
+// design serves every program that keeps a set of words; each names its own instance: the size,
+// whether a slot carries a count, and the wording of the two messages. Nothing is ever removed;
+// stored words live to the end of the run.
 #ifndef KITBAG_WORDHASH_H
 #define KITBAG_WORDHASH_H
 
@@ -19,11 +20,6 @@ struct hashinstance {
     const char *zerowarn;  // written to the error stream when an empty word is hashed
     const char *nomem;     // the die message when copy finds no memory
 };
-
-inline constexpr hashinstance PERSONALWORDS{127, false, "hash: word of zero length\n", "out of memory in copy"};
-inline constexpr hashinstance LISTWORDS{1009, false, "hash: word of zero length\n", "out of memory in copy"};
-inline constexpr hashinstance COUNTEDWORDS{1009, true, "wordtally: zero length word in hash",
-                                           "wordtally: out of room in copy"};
 
 template <const hashinstance &H>
 class wordhash {

@@ -1,13 +1,18 @@
-// The word hash table: the worked values of hashval and probe, and the three instances.
+// The word hash table: the worked values of hashval and probe, in instances of the sizes the
+// programs use (127 and 1009 slots, one of them counting).
 #include "wordhash.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using personal = wordhash<PERSONALWORDS>;
-using list = wordhash<LISTWORDS>;
-using counted = wordhash<COUNTEDWORDS>;
+constexpr hashinstance SMALL{127, false, "hash: word of zero length\n", "out of memory in copy"};
+constexpr hashinstance LARGE{1009, false, "hash: word of zero length\n", "out of memory in copy"};
+constexpr hashinstance COUNTING{1009, true, "zero length word in hash", "out of room in copy"};
+
+using personal = wordhash<SMALL>;
+using list = wordhash<LARGE>;
+using counted = wordhash<COUNTING>;
 
 TEST(Wordhash, HomeSlots)
 {

@@ -103,7 +103,7 @@ int main(int argc, char **argv)
     std::unique_ptr<textin> in = i < argc ? textin::open(argv[i]) : nullptr;
     if (!in)
         die("concord: can't open input file");
-    textout *out = i + 1 < argc ? textout::create(argv[i + 1]) : nullptr;
+    std::unique_ptr<textout> out = i + 1 < argc ? textout::create(argv[i + 1]) : nullptr;
     if (!out)
         die("concord: can't create output file");
 

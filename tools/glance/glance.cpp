@@ -44,6 +44,9 @@ const char *const help[] = {
 const tool self{"glance", "10/25/89", help};
 
 constexpr std::size_t LINEWIDTH = 40;  // bytes of the file per display line
+// The most one display line takes: an address of up to 16 hex digits, ": ", the mapped bytes
+// and the line end.
+constexpr std::size_t LINEROOM = 16 + 2 + LINEWIDTH + 1;
 constexpr int SCREENLINES = 23;        // display lines between two pauses
 
 // The settings of the command line. Any option character that is not one of glance's own
@@ -119,7 +122,7 @@ public:
     // Writes one display line and no pause.
     void write(const char *bytes, std::size_t n)
     {
-        char *start = tout.room(64);
+        char *start = tout.room(LINEROOM);
         char *o = address(start);
         *o++ = ':';
         *o++ = ' ';

@@ -32,6 +32,8 @@ const char *const help[] = {
 };
 const tool self{"lexease", "10/2/89", help};
 
+// The personal words, folded to lower case.
+constexpr hashinstance PERSONALWORDS{127, false, "hash: word of zero length\n", "out of memory in copy"};
 wordhash<PERSONALWORDS> personal;
 
 // The counts of one document. They are 64-bit, so that no count of a large document wraps.

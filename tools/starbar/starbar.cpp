@@ -2,6 +2,7 @@
 // largest value's bar 50 stars long, on standard output and then identically in a file.
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,7 @@ struct entry {
 
 // Only the first argument counts. "-v..." asks for the version and "-?..." for the help
 // screen, by their second character alone; anything else names the output file.
-textout *commandline(int argc, char **argv)
+std::unique_ptr<textout> commandline(int argc, char **argv)
 {
     if (argc < 2) {
         tout.write("Usage: starbar outputname\n");
@@ -53,7 +54,7 @@ textout *commandline(int argc, char **argv)
         version();
     if (arg[0] == '-' && arg[1] == '?')
         helpscreen();
-    textout *file = textout::create(arg);
+    std::unique_ptr<textout> file = textout::create(arg);
     if (!file)
         die("starbar: Can't open output file");
     return file;
@@ -195,7 +196,7 @@ void drawbars(textout &out, const std::vector<entry> &entries, long double scale
 int main(int argc, char **argv)
 {
     toolstart(self);
-    textout *file = commandline(argc, argv);
+    std::unique_ptr<textout> file = commandline(argc, argv);
 
     blanklines();
     textin in(0);

@@ -48,11 +48,13 @@ bool legaltab[128];
 
 bool ignoring;   // the word file lists words to leave out
 bool including;  // the word file lists the only words to write
+// The words to ignore or include, folded to lower case.
+constexpr hashinstance LISTWORDS{1009, false, "hash: word of zero length\n", "out of memory in copy"};
 wordhash<LISTWORDS> words;
 
 // The files the dialogue opens.
 std::unique_ptr<textin> document;
-textout *records;
+std::unique_ptr<textout> records;
 std::unique_ptr<textin> wordfile;
 std::unique_ptr<textin> defsfile;
 
