@@ -16,6 +16,8 @@ inline constexpr bool ishexdigit(int c)
 {
     return isdigit10(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
+// The characters that print as themselves: blank to tilde.
+inline constexpr bool isprintable(int c) { return c >= ' ' && c <= '~'; }
 
 // Case folding of one byte: a letter of the other case becomes this one; anything else stays.
 inline constexpr unsigned char upper(unsigned char c) { return islowerletter(c) ? c - 32 : c; }

@@ -34,3 +34,23 @@ int optiongroups(int argc, char **argv, std::span<const option> table, void (*ot
     }
     return i;
 }
+
+void optionbysecondchar(int argc, char **argv)
+{
+    if (argc < 2 || argv[1][0] != '-')
+        return;
+    if (upper(static_cast<unsigned char>(argv[1][1])) == 'V')
+        version();
+    if (argv[1][1] == '?')
+        helpscreen();
+}
+
+void optionbywholearg(int argc, char **argv)
+{
+    if (argc < 2)
+        return;
+    if (strieq(argv[1], "-V"))
+        version();
+    if (streq(argv[1], "-?"))
+        helpscreen();
+}

@@ -117,18 +117,6 @@ void helpscreen()
     finish(EXIT_OK);
 }
 
-bool streq(std::string_view a, std::string_view b) { return a == b; }
-
-bool strieq(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (upper(static_cast<unsigned char>(a[i])) != upper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 void lowcase(std::string &s)
 {
     for (char &c : s)

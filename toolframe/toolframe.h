@@ -54,8 +54,16 @@ const tool &thistool();
 void errwrite(std::string_view text);
 
 // The three string routines. Case folding touches only the ASCII letters.
-bool streq(std::string_view a, std::string_view b);
-bool strieq(std::string_view a, std::string_view b);
+inline bool streq(std::string_view a, std::string_view b) { return a == b; }
+inline bool strieq(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (upper(static_cast<unsigned char>(a[i])) != upper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
 void lowcase(std::string &s);
 
 // Converts an argument as atoi does (leading white space, optional sign, decimal digits up to

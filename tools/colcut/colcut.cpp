@@ -248,18 +248,13 @@ void splitlines(textin &in, const mode &md, int64_t col)
 int main(int argc, char **argv)
 {
     toolstart(self);
-    // The first argument's second character alone tells -v (either case) and -?.
-    const char *word = argc >= 2 ? argv[1] : "";
-    if (word[0] == '-' && upper(static_cast<unsigned char>(word[1])) == 'V')
-        version();
-    if (word[0] == '-' && word[1] == '?')
-        helpscreen();
+    optionbysecondchar(argc, argv);
     if (argc < 3) {
         tout.write("usage: colcut option col\n");
         helpscreen();
     }
     mode md;
-    if (!modeof(word, md))
+    if (!modeof(argv[1], md))
         die("colcut: valid options are ll lr rl rr");
     // The frame's reading holds a column number beyond the 64-bit range at its limit, which
     // no line's length reaches.

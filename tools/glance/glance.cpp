@@ -80,7 +80,7 @@ showtable maketable()
     showtable t;
     for (int b = 0; b < 256; ++b) {
         int c = mask ? b & 0x7F : b;
-        t[static_cast<std::size_t>(b)] = c >= 32 && c <= 126 ? static_cast<char>(c) : replacement;
+        t[static_cast<std::size_t>(b)] = isprintable(c) ? static_cast<char>(c) : replacement;
     }
     return t;
 }

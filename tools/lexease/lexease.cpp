@@ -171,8 +171,9 @@ public:
         findwords(b, len);
     }
 
-    // The end of the document: its last word, when no white space ends it, is looked up too.
-    counts finish()
+    // Ends the scan at the end of the document and gives its counts. The last word, when no
+    // white space ends it, is looked up too.
+    counts totals()
     {
         if (!white_ && !sieve_.empty())
             lookupheld();
@@ -311,7 +312,7 @@ counts scan(textin &in)
         s.stretch(in.data(), len);
         in.skip(len);
     }
-    return s.finish();
+    return s.totals();
 }
 
 // A quotient at extended precision; a zero divisor gives 0, so no division by zero reaches
@@ -372,10 +373,9 @@ void report(const char *name, const counts &n)
 int main(int argc, char **argv)
 {
     toolstart(self);
-    if (argc < 2 || streq(argv[1], "-?"))
+    if (argc < 2)
         helpscreen();
-    if (strieq(argv[1], "-V"))
-        version();
+    optionbywholearg(argc, argv);
 
     loadpers();
     std::unique_ptr<textin> doc = textin::open(argv[1]);

@@ -36,7 +36,7 @@ const tool self{"splice", "9/19/89", help};
 constexpr int MAXOPEN = 20;
 
 // Reports a file that cannot be opened and ends the run; what was written so far stays written.
-[[noreturn]] void cantopen(std::string_view name)
+[[noreturn]] void diecantopen(std::string_view name)
 {
     std::string msg = "splice: can't open ";
     msg += name;
@@ -149,7 +149,7 @@ void include(const std::string &name, int nopen)
     // The file is opened by its name alone, relative to the working directory.
     std::unique_ptr<textin> f = nopen < MAXOPEN ? textin::open(name.c_str()) : nullptr;
     if (!f)
-        cantopen(name);
+        diecantopen(name);
     expand(*f, nopen + 1);
 }
 
@@ -225,16 +225,11 @@ int main(int argc, char **argv)
         expand(in, 1);
         finish();
     }
+    optionbysecondchar(argc, argv);
     const char *arg = argv[1];
-    if (arg[0] == '-') {
-        if (upper(static_cast<unsigned char>(arg[1])) == 'V')
-            version();
-        if (arg[1] == '?')
-            helpscreen();
-    }
     std::unique_ptr<textin> in = textin::open(arg);
     if (!in)
-        cantopen(arg);
+        diecantopen(arg);
     expand(*in, 1);
     finish();
 }

@@ -41,20 +41,16 @@ struct entry {
     double value = 0;
 };
 
-// Only the first argument counts. "-v..." asks for the version and "-?..." for the help
-// screen, by their second character alone; anything else names the output file.
+// Only the first argument counts: a version or help request by its second character, or else
+// the name of the output file.
 std::unique_ptr<textout> commandline(int argc, char **argv)
 {
     if (argc < 2) {
         tout.write("Usage: starbar outputname\n");
         helpscreen();
     }
-    const char *arg = argv[1];
-    if (arg[0] == '-' && upper(static_cast<unsigned char>(arg[1])) == 'V')
-        version();
-    if (arg[0] == '-' && arg[1] == '?')
-        helpscreen();
-    std::unique_ptr<textout> file = textout::create(arg);
+    optionbysecondchar(argc, argv);
+    std::unique_ptr<textout> file = textout::create(argv[1]);
     if (!file)
         die("starbar: Can't open output file");
     return file;
@@ -68,7 +64,7 @@ void blanklines()
 }
 
 // The dialogue's questions are shown before each reply is read.
-void ask(const char *question)
+void showquestion(const char *question)
 {
     tout.write(question);
     tout.flush();
@@ -105,7 +101,7 @@ bool getpiece(textin &in, std::string &piece)
 // number at all (whose line is then dropped).
 int askcount(textin &in)
 {
-    ask("How Many Entries Will You Make? ");
+    showquestion("How Many Entries Will You Make? ");
     for (;;) {
         int64_t count = 0;
         textin::scan s = in.integer(count);
@@ -116,7 +112,7 @@ int askcount(textin &in)
         if (s == textin::scan::nomatch)
             dropline(in);
         tout.print("\n\tI Can Only Accept a Number Between 1 and %d!\n", MAXENTRIES);
-        ask("\nHow Many Entries Will You Make? ");
+        showquestion("\nHow Many Entries Will You Make? ");
     }
 }
 

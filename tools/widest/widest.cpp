@@ -34,7 +34,7 @@ char printable(unsigned char c)
     c &= 0x7F;
     if (c == '\n' || c == '\r')
         return static_cast<char>(c);
-    if (c < 32 || c == 127)
+    if (!isprintable(c))
         return ' ';
     return static_cast<char>(c);
 }
@@ -75,11 +75,8 @@ void report(const longest &l)
 int main(int argc, char **argv)
 {
     toolstart(self);
-    // Only the first argument is looked at, compared whole; anything else is ignored.
-    if (argc > 1 && strieq(argv[1], "-V"))
-        version();
-    if (argc > 1 && strieq(argv[1], "-?"))
-        helpscreen();
+    // Only the first argument is looked at; anything else is ignored.
+    optionbywholearg(argc, argv);
 
     textin in(0);
     longest l = findlongest(in);

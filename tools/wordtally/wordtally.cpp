@@ -42,11 +42,9 @@ wordtable table;
 constexpr auto letters = [] {
     std::array<char, 256> t{};
     for (int c = 0; c < 256; ++c) {
-        int s = c & 0x7F;
-        if (s >= 'a' && s <= 'z')
-            s -= 32;
-        if (s >= 'A' && s <= 'Z')
-            t[c] = static_cast<char>(s);
+        unsigned char s = static_cast<unsigned char>(c & 0x7F);
+        if (isletter(s))
+            t[static_cast<std::size_t>(c)] = static_cast<char>(upper(s));
     }
     return t;
 }();
@@ -74,7 +72,7 @@ struct wordbuf {
 
 // Appends the letters from p on, folded, up to the first non-letter or e; returns where it
 // stopped.
-const char *fold(wordbuf &word, const char *p, const char *e)
+const char *appendupper(wordbuf &word, const char *p, const char *e)
 {
     char *w = word.room(static_cast<std::size_t>(e - p));
     char *start = w;
@@ -105,7 +103,7 @@ bool nextword(textin &in, wordbuf &word)
     do {
         const char *b = in.data();
         const char *e = b + in.avail();
-        const char *p = fold(word, b, e);
+        const char *p = appendupper(word, b, e);
         if (p < e) {
             in.skip(static_cast<std::size_t>(p - b) + 1);
             return true;
@@ -248,14 +246,9 @@ int main(int argc, char **argv)
         tout.write("USAGE: wordtally infile\n");
         helpscreen();
     }
-    // Only the first argument is looked at, and only its second character decides; any other
-    // argument beginning with "-" is a file name.
-    if (argv[1][0] == '-') {
-        if (upper(static_cast<unsigned char>(argv[1][1])) == 'V')
-            version();
-        if (argv[1][1] == '?')
-            helpscreen();
-    }
+    // Only the first argument is looked at; any other argument beginning with "-" is a file
+    // name.
+    optionbysecondchar(argc, argv);
     std::unique_ptr<textin> in = textin::open(argv[1]);
     if (!in)
         die("wordtally: can't open input file");
