@@ -201,10 +201,8 @@ std::unique_ptr<textin> textin::open(const char *name, bool text)
     return std::make_unique<textin>(fd, text);
 }
 
-bool textin::fill()
+bool textin::nextblock()
 {
-    if (p_ < end_)
-        return true;
     char *block = mem_.get() + PUSHBACK;
     while (!final_) {
         ssize_t n = ::read(fd_, block, BLOCK);
@@ -238,7 +236,7 @@ bool textin::fill()
 
 int textin::refill()
 {
-    if (!fill())
+    if (!nextblock())
         return -1;
     return static_cast<unsigned char>(*p_++);
 }
