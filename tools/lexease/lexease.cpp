@@ -1,14 +1,14 @@
 // lexease: rates a document on a reading-ease level and a human-interest scale, and lists the
 // personal words (named by the file in PERSFILE) that occur in it.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
-#include "simd.h"
-#include "textin.h"
+#include "scan7.h"
 #include "toolframe.h"
 #include "wordhash.h"
 
@@ -41,12 +41,6 @@ struct counts {
     int64_t lines = 0, words = 0, characters = 0, sentences = 0, vowels = 0, personal = 0;
 };
 
-bool isvowel(int c)
-{
-    c = lower(static_cast<unsigned char>(c));
-    return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u' || c == 'y';
-}
-
 // Fills the personal-word table from the file that PERSFILE names: white-space-delimited
 // words, folded to lower case.
 void loadpers()
@@ -65,56 +59,19 @@ void loadpers()
     }
 }
 
-// The scan reads the document block by block through tables indexed by the byte as read. The
-// 7-bit reading is folded into them: a byte is classed by its low seven bits. A byte 141 (13
-// once reduced) followed by a line feed is one line end in that reading; classed on its own it
-// is a white-space character that is not a line end, and the line feed after it the line end,
-// so every count, and every word boundary, comes out the same without looking at the pair.
-struct bytetables {
-    // Four 16-bit fields, added up over at most CHUNK bytes at a time: white space, sentence
-    // ends, line ends and vowels.
-    uint64_t tally[256];
-    uint8_t white[256];   // 1 for white space
-    uint8_t folded[256];  // the 7-bit character, folded to lower case
+// The scan reads the document block by block in its 7-bit reading (scan7.h), through tables
+// indexed by the byte as read: a byte is classed by its low seven bits. A byte 141 (13 once
+// reduced) followed by a line feed is one line end in that reading; classed on its own it is a
+// white-space character that is not a line end, and the line feed after it the line end, so
+// every count, and every word boundary, comes out the same without looking at the pair.
 
-    bytetables()
-    {
-        for (int b = 0; b < 256; ++b) {
-            int c = b & 0x7F;
-            bool sentence = c == '.' || c == '!' || c == '?';
-            tally[b] = static_cast<uint64_t>(iswhite(c)) | static_cast<uint64_t>(sentence) << 16 |
-                       static_cast<uint64_t>(c == '\n') << 32 | static_cast<uint64_t>(isvowel(c)) << 48;
-            white[b] = iswhite(c);
-            folded[b] = lower(static_cast<unsigned char>(c));
-        }
-    }
-};
-const bytetables table;
-
-// The bytes counted between two additions of the tally fields, so that no field overflows.
-constexpr std::size_t CHUNK = 65535;
-
-// One bit for each of the len (at most 64) bytes at b: set for white space.
-uint64_t whitemask(const unsigned char *b, std::size_t len)
-{
-    uint64_t m = 0;
-#ifdef KITBAG_SSE2
-    if (len == 64) {
-        const __m128i low7 = _mm_set1_epi8(0x7F), blank = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'),
-                      four = _mm_set1_epi8(4);
-        for (int k = 0; k < 4; ++k) {
-            __m128i c = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(b + 16 * k)), low7);
-            __m128i t = _mm_sub_epi8(c, tab);  // 0 to 4 for tab to carriage return
-            __m128i w = _mm_or_si128(_mm_cmpeq_epi8(c, blank), _mm_cmpeq_epi8(_mm_min_epu8(t, four), t));
-            m |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(w))) << (16 * k);
-        }
-        return m;
-    }
-#endif
-    for (std::size_t i = 0; i < len; ++i)
-        m |= static_cast<uint64_t>(table.white[b[i]]) << i;
-    return m;
-}
+// The 7-bit character of each byte, folded to lower case.
+constexpr auto folded = [] {
+    std::array<unsigned char, 256> t{};
+    for (std::size_t b = 0; b < 256; ++b)
+        t[b] = lower(static_cast<unsigned char>(b & 0x7F));
+    return t;
+}();
 
 // A sieve in front of the personal-word table: a word whose length, first and last character
 // (folded) give a key that no personal word gives cannot be personal, and most words of a
@@ -134,7 +91,7 @@ public:
     bool empty() const { return longest == 0; }
     bool may(std::size_t len, unsigned char first, unsigned char last) const
     {
-        return len <= longest && test(key(len, table.folded[first], table.folded[last]));
+        return len <= longest && test(key(len, folded[first], folded[last]));
     }
     std::size_t longest = 0;  // the length of the longest personal word
 
@@ -155,19 +112,17 @@ class scanner {
 public:
     explicit scanner(const sieve &s) : sieve_(s) {}
 
-    // Scans len bytes at p (len at most CHUNK): the counts, and when there are personal words,
-    // the words to look up.
+    // Scans len bytes at p: the counts, and when there are personal words, the words to look
+    // up.
     void stretch(const char *p, std::size_t len)
     {
         auto b = reinterpret_cast<const unsigned char *>(p);
-        std::size_t done = tallyfast(b, len);
-        uint64_t sum = 0;
-        for (std::size_t i = done; i < len; ++i)
-            sum += table.tally[b[i]];
-        n.characters += static_cast<int64_t>(len - done - (sum & 0xFFFF));
-        n.sentences += static_cast<int64_t>(sum >> 16 & 0xFFFF);
-        n.lines += static_cast<int64_t>(sum >> 32 & 0xFFFF);
-        n.vowels += static_cast<int64_t>(sum >> 48);
+        scan7::counts c;
+        scan7::count(b, len, c);
+        n.characters += static_cast<int64_t>(len) - c.white;
+        n.sentences += c.sentence;
+        n.lines += c.lines;
+        n.vowels += c.vowels;
         findwords(b, len);
     }
 
@@ -181,47 +136,6 @@ public:
     }
 
 private:
-    // Counts what the tally table counts, 16 bytes at a time with vector compares where the
-    // machine has them; gives the number of bytes it counted (a multiple of 16, or 0).
-    std::size_t tallyfast(const unsigned char *b, std::size_t len)
-    {
-#ifdef KITBAG_SSE2
-        const __m128i low7 = _mm_set1_epi8(0x7F), tab = _mm_set1_epi8('\t'),
-                      four = _mm_set1_epi8(4), zero = _mm_setzero_si128(), caseless = _mm_set1_epi8(0x20);
-        auto is = [](__m128i c, char x) { return _mm_cmpeq_epi8(c, _mm_set1_epi8(x)); };
-        auto total = [&](__m128i v) {  // the sum of the 16 byte counters
-            __m128i s = _mm_sad_epu8(v, zero);
-            return static_cast<int64_t>(_mm_cvtsi128_si64(s) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(s, s)));
-        };
-        std::size_t blocks = len / 16, k = 0;
-        while (k < blocks) {
-            // Byte counters, added up every 255 blocks so that none overflows.
-            __m128i white = zero, sentence = zero, line = zero, vowel = zero;
-            for (std::size_t stop = std::min(blocks, k + 255); k < stop; ++k) {
-                __m128i c = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(b + 16 * k)), low7);
-                __m128i t = _mm_sub_epi8(c, tab);
-                __m128i l = _mm_or_si128(c, caseless);
-                white = _mm_sub_epi8(white, _mm_or_si128(is(c, ' '), _mm_cmpeq_epi8(_mm_min_epu8(t, four), t)));
-                sentence = _mm_sub_epi8(sentence, _mm_or_si128(_mm_or_si128(is(c, '.'), is(c, '!')), is(c, '?')));
-                line = _mm_sub_epi8(line, is(c, '\n'));
-                vowel = _mm_sub_epi8(
-                    vowel, _mm_or_si128(_mm_or_si128(_mm_or_si128(is(l, 'a'), is(l, 'e')), _mm_or_si128(is(l, 'i'), is(l, 'o'))),
-                                        _mm_or_si128(is(l, 'u'), is(l, 'y'))));
-            }
-            n.characters -= total(white);
-            n.sentences += total(sentence);
-            n.lines += total(line);
-            n.vowels += total(vowel);
-        }
-        n.characters += static_cast<int64_t>(16 * blocks);
-        return 16 * blocks;
-#else
-        (void)b;
-        (void)len;
-        return 0;
-#endif
-    }
-
     // Counts the words, 64 bytes at a time through a mask of the white space: a word begins at
     // a non-white byte after white space (or at the start of the document). Looks up each word
     // that white space ends and the sieve lets through.
@@ -230,7 +144,7 @@ private:
         for (std::size_t at = 0; at < len; at += 64) {
             std::size_t m = std::min<std::size_t>(64, len - at);
             uint64_t valid = m == 64 ? ~uint64_t{0} : (uint64_t{1} << m) - 1;
-            uint64_t w = whitemask(b + at, m);
+            uint64_t w = scan7::whitemask(b + at, m);
             uint64_t before = w << 1 | white_;    // bit i: the byte before byte i was white
             uint64_t starts = ~w & before & valid;
             uint64_t ends = w & ~before & valid;  // the first white space after a word
@@ -283,7 +197,7 @@ private:
     {
         word_.resize(len);
         for (std::size_t i = 0; i < len; ++i)
-            word_[i] = static_cast<char>(table.folded[b[i]]);
+            word_[i] = static_cast<char>(folded[b[i]]);
         if (personal.findword(word_)) {
             tout.write(word_);
             tout.put('\t');
@@ -308,9 +222,8 @@ counts scan(textin &in)
     words.build();
     scanner s(words);
     while (in.fill()) {
-        std::size_t len = std::min(in.avail(), CHUNK);
-        s.stretch(in.data(), len);
-        in.skip(len);
+        s.stretch(in.data(), in.avail());
+        in.skip(in.avail());
     }
     return s.totals();
 }
