@@ -3,19 +3,16 @@
 
 #include <gtest/gtest.h>
 #include <string>
-#include <unistd.h>
+
+#include "scratch.h"
 
 namespace {
 
-// Every character of the given bytes as the 7-bit reading gives them, through a temporary file.
+// Every character of the given bytes as the 7-bit reading gives them, through a scratch file.
 std::string read7(const std::string &bytes)
 {
-    char name[] = "/tmp/kitbag-sevenbit-XXXXXX";
-    int fd = mkstemp(name);
-    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    close(fd);
-    auto in = textin::open(name);
-    unlink(name);
+    scratch::file f(bytes);
+    auto in = textin::open(f.name());
     std::string s;
     for (int c; (c = get7(*in)) >= 0;)
         s.push_back(static_cast<char>(c));

@@ -3,23 +3,18 @@
 #include "textin.h"
 
 #include <cmath>
-#include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
-#include <unistd.h>
+
+#include "scratch.h"
 
 namespace {
 
-// A reader over the given bytes, through a temporary file.
+// A reader over the given bytes, through a scratch file (the reader keeps it open).
 std::unique_ptr<textin> over(const std::string &bytes, bool text = true)
 {
-    char name[] = "/tmp/kitbag-textin-XXXXXX";
-    int fd = mkstemp(name);
-    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    close(fd);
-    auto in = textin::open(name, text);
-    unlink(name);
-    return in;
+    scratch::file f(bytes);
+    return textin::open(f.name(), text);
 }
 
 std::string drain(textin &in)
