@@ -38,6 +38,7 @@ const tool &thistool() { return self; }
 void helpscreen() { ended = 1; std::longjmp(back, 1); }
 void version() { ended = 2; std::longjmp(back, 1); }
 void die(std::string_view) { ended = 3; std::longjmp(back, 1); }
+void dienamed(std::string_view) { ended = 3; std::longjmp(back, 1); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

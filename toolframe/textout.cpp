@@ -6,32 +6,29 @@
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
-#include <vector>
 
 #include "toolframe.h"
 
 namespace {
 
-// Every stream, so that the ways out of the program can flush them all.
-std::vector<textout *> &streams()
-{
-    static std::vector<textout *> all;
-    return all;
-}
-
 bool quietly = false;  // set while the run is ending: failures are remembered, not reported
+
+// Where a stream points before it has a buffer: no room at all, so that the first byte written
+// makes the buffer.
+char nobuffer[1];
 
 }  // namespace
 
+textout *textout::first_ = nullptr;
+textout *textout::last_ = nullptr;
+
 textout tout(1);
 
-// The buffer comes from new, so that a failed allocation ends the run through the frame's
-// out-of-memory exit like any other.
-textout::textout(int fd, const char *errmsg) : fd_(fd), errmsg_(errmsg), buf_(new char[BLOCK])
+textout::textout(int fd, const char *errmsg) : fd_(fd), errmsg_(errmsg), p_(nobuffer), end_(nobuffer)
 {
-    p_ = buf_.get();
-    end_ = p_ + BLOCK;
-    streams().push_back(this);
+    prev_ = last_;
+    (last_ ? last_->next_ : first_) = this;
+    last_ = this;
 }
 
 textout::~textout()
@@ -40,7 +37,8 @@ textout::~textout()
         close();
     else
         flush();
-    std::erase(streams(), this);
+    (prev_ ? prev_->next_ : first_) = next_;
+    (next_ ? next_->prev_ : last_) = prev_;
 }
 
 std::unique_ptr<textout> textout::create(const char *name, const char *errmsg)
@@ -67,17 +65,32 @@ bool textout::out(const char *s, std::size_t n)
     if (failed_ && !quietly) {
         if (errmsg_)
             die(errmsg_);
-        die(std::string(thistool().name) + ": write error");
+        dienamed("write error");
     }
     return !failed_;
 }
 
-void textout::drain()
+// What is buffered goes to the file.
+void textout::writeout()
 {
+    if (!buf_)
+        return;
     std::size_t n = static_cast<std::size_t>(p_ - buf_.get());
     p_ = buf_.get();
     if (n > 0 && !closed_)
         out(buf_.get(), n);
+}
+
+// The buffer emptied, and made if there is none yet. It comes from new, so that a failed
+// allocation ends the run through the frame's out-of-memory exit like any other.
+void textout::drain()
+{
+    writeout();
+    if (!buf_) {
+        buf_.reset(new char[BLOCK]);
+        p_ = buf_.get();
+        end_ = p_ + BLOCK;
+    }
 }
 
 // The buffer emptied, and made larger when n is more than it holds at all.
@@ -103,13 +116,13 @@ void textout::writelong(const char *s, std::size_t n)
     }
 }
 
-void textout::flush() { drain(); }
+void textout::flush() { writeout(); }
 
 void textout::close()
 {
     if (closed_)
         return;
-    drain();
+    writeout();
     closed_ = true;
     if (::close(fd_) != 0 && errno != EINTR) {
         failed_ = true;
@@ -122,8 +135,8 @@ bool textout::flushall(bool quiet)
 {
     quietly = quiet;
     bool ok = true;
-    for (textout *t : streams()) {
-        t->drain();
+    for (textout *t = first_; t; t = t->next_) {
+        t->writeout();
         ok = ok && !t->failed_;
     }
     return ok;

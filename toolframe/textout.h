@@ -15,7 +15,9 @@ public:
     static constexpr std::size_t BLOCK = 256 * 1024;
 
     // errmsg is what die writes when a write fails; nullptr means "<program>: write error".
-    // Every stream is flushed by every way out of the program for as long as it exists.
+    // Every stream is flushed by every way out of the program for as long as it exists. The
+    // buffer is made when the first byte is written, so that making a stream (standard output
+    // before the program starts) never allocates.
     explicit textout(int fd, const char *errmsg = nullptr);
     // Writes out what is buffered and, for a file other than the three standard streams,
     // closes it (see close); the stream is then no longer among those flushed at the end.
@@ -67,6 +69,7 @@ public:
     static bool flushall(bool quiet);
 
 private:
+    void writeout();
     void drain();
     void makeroom(std::size_t n);
     void writelong(const char *s, std::size_t n);
@@ -79,6 +82,9 @@ private:
     std::unique_ptr<char[]> buf_;
     char *p_;
     char *end_;
+    // Every stream, in the order they were made, so that the ways out can flush them all.
+    static textout *first_, *last_;
+    textout *prev_ = nullptr, *next_ = nullptr;
 };
 
 // Standard output.

@@ -18,15 +18,8 @@ const tool *self;
 void atend() { finish(EXIT_OK); }
 
 // An allocation that fails (a line or word larger than the memory there is) ends the run like
-// any fatal error, with what was written so far kept, instead of aborting. Nothing here
-// allocates.
-void outofmemory()
-{
-    errwrite(thistool().name);
-    errwrite(": out of memory");
-    textout::flushall(true);
-    _exit(EXIT_FATAL);
-}
+// any fatal error, with what was written so far kept, instead of aborting.
+void outofmemory() { dienamed("out of memory"); }
 
 }  // namespace
 
@@ -66,11 +59,8 @@ void finish(int status)
     textout::flushall(false);  // a failure ends the run through die
     // An input that could not be read to its end is a failure, even when the program found
     // nothing else wrong: what was written stays, and the run says so.
-    if (status == EXIT_OK && textin::anyfailed()) {
-        errwrite(thistool().name);
-        errwrite(": read error");
-        _exit(EXIT_FATAL);
-    }
+    if (status == EXIT_OK && textin::anyfailed())
+        dienamed("read error");
     _exit(status);
 }
 
@@ -79,6 +69,13 @@ void die(std::string_view message)
     errwrite(message);
     textout::flushall(true);
     _exit(EXIT_FATAL);
+}
+
+void dienamed(std::string_view what)
+{
+    errwrite(thistool().name);
+    errwrite(": ");
+    die(what);
 }
 
 void version()

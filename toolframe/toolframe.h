@@ -46,6 +46,10 @@ const tool &thistool();
 // Writes the message to the error stream exactly as given and ends with status 255.
 [[noreturn]] void die(std::string_view message);
 
+// The same with "<program>: " in front of what went wrong ("write error"). Nothing is
+// allocated on the way, so that it serves when memory has run out too.
+[[noreturn]] void dienamed(std::string_view what);
+
 // Flushes every output stream and ends with the given status; a failed write makes it
 // "<program>: write error" and status 255 instead.
 [[noreturn]] void finish(int status = EXIT_OK);
