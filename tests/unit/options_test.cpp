@@ -140,7 +140,8 @@ TEST(Options, OptionGroups)
         check(c);
 }
 
-TEST(Options, FirstArgumentBySecondCharacter)
+// The first argument alone, read by its second character or compared whole.
+TEST(Options, FirstArgumentRequests)
 {
     const optioncase cases[] = {
         {style::secondchar, {}, "returned\n"},
@@ -151,14 +152,6 @@ TEST(Options, FirstArgumentBySecondCharacter)
         {style::secondchar, {"-"}, "returned\n"},
         {style::secondchar, {"v"}, "returned\n"},
         {style::secondchar, {"-x", "-v"}, "returned\n"},  // only the first argument counts
-    };
-    for (const optioncase &c : cases)
-        check(c);
-}
-
-TEST(Options, FirstArgumentWhole)
-{
-    const optioncase cases[] = {
         {style::wholearg, {}, "returned\n"},
         {style::wholearg, {"-v"}, VERSION},
         {style::wholearg, {"-V", "x"}, VERSION},
