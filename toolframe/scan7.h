@@ -90,7 +90,8 @@ inline __m128i load7(const unsigned char *p)
 inline __m128i white(__m128i c)
 {
     __m128i t = _mm_sub_epi8(c, _mm_set1_epi8('\t'));
-    return _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(4)), t));
+    __m128i tabtocr = _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(4)), t);
+    return _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')), tabtocr);
 }
 
 inline __m128i is(__m128i c, char x) { return _mm_cmpeq_epi8(c, _mm_set1_epi8(x)); }
@@ -128,8 +129,8 @@ inline void count(const unsigned char *b, std::size_t len, counts &n)
             w = _mm_sub_epi8(w, white(c));
             s = _mm_sub_epi8(s, _mm_or_si128(_mm_or_si128(is(c, '.'), is(c, '!')), is(c, '?')));
             l = _mm_sub_epi8(l, is(c, '\n'));
-            v = _mm_sub_epi8(v, _mm_or_si128(_mm_or_si128(_mm_or_si128(is(f, 'a'), is(f, 'e')), _mm_or_si128(is(f, 'i'), is(f, 'o'))),
-                                             _mm_or_si128(is(f, 'u'), is(f, 'y'))));
+            __m128i aeio = _mm_or_si128(_mm_or_si128(is(f, 'a'), is(f, 'e')), _mm_or_si128(is(f, 'i'), is(f, 'o')));
+            v = _mm_sub_epi8(v, _mm_or_si128(aeio, _mm_or_si128(is(f, 'u'), is(f, 'y'))));
         }
         n.white += total(w);
         n.sentence += total(s);

@@ -82,7 +82,7 @@ private:
     bool ended_ = false;   // the end of the input was met (end of file, Ctrl-Z or an error)
     bool final_ = false;   // no read will deliver more (a Ctrl-Z was seen, or end of file)
     bool error_ = false;
-    std::unique_ptr<char[]> mem_;  // PUSHBACK bytes of room for given-back characters, then the block
+    std::unique_ptr<char[]> mem_;  // PUSHBACK bytes for given-back characters, then the block
     char *p_;
     char *end_;
     std::string line_;     // a line that spans blocks is gathered here

@@ -85,8 +85,9 @@ TEST(Scan7, CountsOfLongStretchesAcrossTheCounterBounds)
     std::mt19937 rng(11);
     for (std::size_t len : {4079, 4080, 4081, 4096, 65534, 65535, 65536, 65537, 200003}) {
         for (int fill : {-1, int{' '}, '.' | 0x80, int{'\n'}, int{'Y'}}) {
-            std::vector<unsigned char> block =
-                fill < 0 ? randomblock(len, rng) : std::vector<unsigned char>(len, static_cast<unsigned char>(fill));
+            std::vector<unsigned char> block(len, static_cast<unsigned char>(fill));
+            if (fill < 0)
+                block = randomblock(len, rng);
             scan7::counts want = model(block.data(), len), plain, vector;
             scan7::plain::count(block.data(), len, plain);
             EXPECT_EQ(show(plain), show(want)) << "length " << len << ", fill " << fill;
@@ -119,9 +120,9 @@ TEST(Scan7, WhiteMaskAtEveryLengthAndAlignment)
                 std::vector<unsigned char> block = randomblock(align + len, rng);
                 const unsigned char *b = block.data() + align;
                 uint64_t want = modelmask(b, len);
-                ASSERT_EQ(scan7::plain::whitemask(b, len), want) << "length " << len << ", alignment " << align;
+                ASSERT_EQ(scan7::plain::whitemask(b, len), want) << "length " << len << " at " << align;
 #ifdef KITBAG_HAVE_SSE2
-                ASSERT_EQ(scan7::sse2::whitemask(b, len), want) << "length " << len << ", alignment " << align;
+                ASSERT_EQ(scan7::sse2::whitemask(b, len), want) << "length " << len << " at " << align;
 #endif
             }
 }

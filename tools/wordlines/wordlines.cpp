@@ -69,7 +69,10 @@ std::string readanswer(textin &answers, const char *question)
     return std::string(line.substr(0, line.find('\0')));
 }
 
-bool yes(const std::string &answer) { return !answer.empty() && lower(static_cast<unsigned char>(answer[0])) == 'y'; }
+bool yes(const std::string &answer)
+{
+    return !answer.empty() && lower(static_cast<unsigned char>(answer[0])) == 'y';
+}
 
 // Tells the user that a file does not open; the dialogue then asks again.
 void warncantopen(const std::string &name)
@@ -108,7 +111,8 @@ opened dialogue(textin &answers)
 {
     opened files;
     files.document = openfile(answers, "\ninput file: ");
-    files.records = textout::create(readanswer(answers, "\noutput file: ").c_str(), "wordlines: write error, disk full?");
+    std::string output = readanswer(answers, "\noutput file: ");
+    files.records = textout::create(output.c_str(), "wordlines: write error, disk full?");
     if (!files.records)
         die("Can't create output file.");
     if ((files.wordfile = choosewordfile(answers, "\nignore? (y or n): ", "\nignore file: ")))
@@ -234,7 +238,10 @@ wordchars loaddefs(std::unique_ptr<textin> definitions)
 // the line number right-aligned in ten columns, the line end.
 class recordwriter {
 public:
-    recordwriter(textout &out, wordfilter &filter, bool nulwords) : out_(out), filter_(filter), nulwords_(nulwords) {}
+    recordwriter(textout &out, wordfilter &filter, bool nulwords)
+        : out_(out), filter_(filter), nulwords_(nulwords)
+    {
+    }
 
     // The word is the text up to its first NUL; an empty one is not written.
     void endword(std::string_view word, int64_t line)
@@ -255,7 +262,8 @@ private:
     void settail(int64_t line)
     {
         tailline_ = line;
-        taillen_ = static_cast<std::size_t>(std::snprintf(tail_, sizeof tail_, " %10lld\n", static_cast<long long>(line)));
+        int n = std::snprintf(tail_, sizeof tail_, " %10lld\n", static_cast<long long>(line));
+        taillen_ = static_cast<std::size_t>(n);
     }
 
     textout &out_;

@@ -33,7 +33,8 @@ const char *const help[] = {
 const tool self{"wordtally", "8/9/89", help};
 
 // Every distinct word of the input, in upper case, with its count.
-constexpr hashinstance COUNTEDWORDS{1009, true, "wordtally: zero length word in hash", "wordtally: out of room in copy"};
+constexpr hashinstance COUNTEDWORDS{1009, true, "wordtally: zero length word in hash",
+                                   "wordtally: out of room in copy"};
 using wordtable = wordhash<COUNTEDWORDS>;
 wordtable table;
 
