@@ -276,19 +276,18 @@ bool textin::getline(std::string_view &line, bool *hadnl)
     }
 }
 
-void textin::skipspace()
+int textin::afterspace()
 {
     int c;
     do
         c = get();
     while (iswhite(c));
-    unget(c);
+    return c;
 }
 
 textin::scan textin::token(std::string &out)
 {
-    skipspace();
-    int c = get();
+    int c = afterspace();
     if (c < 0)
         return scan::end;
     out.clear();
@@ -302,8 +301,7 @@ textin::scan textin::token(std::string &out)
 
 textin::scan textin::integer(int64_t &out)
 {
-    skipspace();
-    int c = get();
+    int c = afterspace();
     if (c < 0)
         return scan::end;
     bool neg = false;
@@ -325,8 +323,7 @@ textin::scan textin::integer(int64_t &out)
 
 textin::scan textin::number(double &out)
 {
-    skipspace();
-    int c = get();
+    int c = afterspace();
     if (c < 0)
         return scan::end;
     numbertext t(*this, c);

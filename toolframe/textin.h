@@ -75,7 +75,7 @@ public:
 private:
     bool nextblock();
     int refill();
-    void skipspace();
+    int afterspace();  // skips white space and takes the character after it
 
     int fd_;
     bool text_;

@@ -101,6 +101,13 @@ void morepause()
 
 }  // namespace
 
+void helpscreen(std::string_view firstline)
+{
+    tout.write(firstline);
+    tout.put('\n');
+    helpscreen();
+}
+
 void helpscreen()
 {
     for (const char *line : thistool().help) {

@@ -42,6 +42,9 @@ const tool &thistool();
 // Writes every help line followed by a newline, then ends with status 0. At MOREPAUSE it
 // writes "--MORE--" instead and waits for one key at the console (no wait without one).
 [[noreturn]] void helpscreen();
+// The same after a line of its own and a newline: a usage line, or what was wrong with the
+// command line.
+[[noreturn]] void helpscreen(std::string_view firstline);
 
 // Writes the message to the error stream exactly as given and ends with status 255.
 [[noreturn]] void die(std::string_view message);

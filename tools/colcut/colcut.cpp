@@ -249,10 +249,8 @@ int main(int argc, char **argv)
 {
     toolstart(self);
     optionbysecondchar(argc, argv);
-    if (argc < 3) {
-        tout.write("usage: colcut option col\n");
-        helpscreen();
-    }
+    if (argc < 3)
+        helpscreen("usage: colcut option col");
     mode md;
     if (!modeof(argv[1], md))
         die("colcut: valid options are ll lr rl rr");

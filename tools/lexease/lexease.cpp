@@ -47,10 +47,8 @@ void loadpers()
 {
     const char *name = std::getenv("PERSFILE");
     std::unique_ptr<textin> f = name ? textin::open(name) : nullptr;
-    if (!f) {
-        tout.write("lexease: can't find personal word file\n");
-        helpscreen();
-    }
+    if (!f)
+        helpscreen("lexease: can't find personal word file");
     std::string word;
     while (f->token(word) == textin::scan::ok) {
         lowcase(word);

@@ -45,10 +45,8 @@ struct entry {
 // the name of the output file.
 std::unique_ptr<textout> commandline(int argc, char **argv)
 {
-    if (argc < 2) {
-        tout.write("Usage: starbar outputname\n");
-        helpscreen();
-    }
+    if (argc < 2)
+        helpscreen("Usage: starbar outputname");
     optionbysecondchar(argc, argv);
     std::unique_ptr<textout> file = textout::create(argv[1]);
     if (!file)

@@ -243,10 +243,8 @@ void report()
 int main(int argc, char **argv)
 {
     toolstart(self);
-    if (argc < 2) {
-        tout.write("USAGE: wordtally infile\n");
-        helpscreen();
-    }
+    if (argc < 2)
+        helpscreen("USAGE: wordtally infile");
     // Only the first argument is looked at; any other argument beginning with "-" is a file
     // name.
     optionbysecondchar(argc, argv);
