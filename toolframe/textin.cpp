@@ -201,8 +201,10 @@ std::unique_ptr<textin> textin::open(const char *name, bool text)
     return std::make_unique<textin>(fd, text);
 }
 
-bool textin::nextblock()
+bool textin::fill()
 {
+    if (p_ < end_)
+        return true;
     char *block = mem_.get() + PUSHBACK;
     while (!final_) {
         ssize_t n = ::read(fd_, block, BLOCK);
@@ -236,7 +238,7 @@ bool textin::nextblock()
 
 int textin::refill()
 {
-    if (!nextblock())
+    if (!fill())
         return -1;
     return static_cast<unsigned char>(*p_++);
 }

@@ -65,7 +65,7 @@ public:
     std::size_t avail() const { return static_cast<std::size_t>(end_ - p_); }
     void skip(std::size_t n) { p_ += n; }
     // Reads the next block when the buffer is empty; false at the end of the input.
-    bool fill() { return p_ < end_ || nextblock(); }
+    bool fill();
 
     bool failed() const { return error_; }  // a read failed (the input then counts as ended)
     // Whether a read of any input failed during the run: a run that ends normally after one
@@ -73,7 +73,6 @@ public:
     static bool anyfailed();
 
 private:
-    bool nextblock();
     int refill();
     int afterspace();  // skips white space and takes the character after it
 

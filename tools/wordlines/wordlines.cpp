@@ -298,14 +298,9 @@ public:
 
     void scan(textin &document)
     {
-        while (document.fill()) {
-            if (!plainrun(document))
-                continue;
-            int c = get7(document);
-            if (c < 0)
-                break;
-            rule(c);
-        }
+        while (document.fill())
+            while (plainrun(document))
+                rule(get7(document));
         if (inword_)
             records_.endword(word_, line_);
     }
