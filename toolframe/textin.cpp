@@ -231,7 +231,6 @@ bool textin::fill()
         if (p_ < end_)
             return true;
     }
-    ended_ = true;
     p_ = end_ = block;
     return false;
 }

@@ -42,7 +42,6 @@ public:
             return;
         if (p_ > mem_.get()) {
             *--p_ = static_cast<char>(c);
-            ended_ = false;
         }
     }
 
@@ -78,7 +77,6 @@ private:
 
     int fd_;
     bool text_;
-    bool ended_ = false;   // the end of the input was met (end of file, Ctrl-Z or an error)
     bool final_ = false;   // no read will deliver more (a Ctrl-Z was seen, or end of file)
     bool error_ = false;
     std::unique_ptr<char[]> mem_;  // PUSHBACK bytes for given-back characters, then the block
