@@ -71,8 +71,8 @@ struct wordbuf {
     }
 };
 
-// Appends the letters from p on, folded, up to the first non-letter or e; returns where it
-// stopped.
+// Appends the letters from p on, in upper case, up to the first non-letter or e; returns
+// where it stopped.
 const char *appendupper(wordbuf &word, const char *p, const char *e)
 {
     char *w = word.room(static_cast<std::size_t>(e - p));
