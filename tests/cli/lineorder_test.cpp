@@ -115,8 +115,8 @@ TEST(Lineorder, LongLines)
         {.name = "long lines", .in = c + "\n" + b + "\n" + a + "\n" + a + "\n", .out = a + "\n" + c + "\n" + b + "\n"},
         {.name = "lines of megabytes", .in = two + "\n" + three + "\n" + two + "\n", .out = three + "\n" + two + "\n"},
     };
-    for (const auto &c : cases)
-        check("lineorder", c);
+    for (const auto &k : cases)
+        check("lineorder", k);
 }
 
 TEST(Lineorder, SortedShuffledAndReversedInputGiveTheSameOutput)
