@@ -1,5 +1,6 @@
 #include "toolframe.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -48,6 +49,8 @@ void errwrite(std::string_view text)
 {
     while (!text.empty()) {
         ssize_t n = ::write(2, text.data(), text.size());
+        if (n < 0 && errno == EINTR)
+            continue;  // interrupted before anything was written: the message is still whole
         if (n <= 0)
             return;  // the error stream itself is gone: nowhere left to report
         text.remove_prefix(static_cast<std::size_t>(n));
