@@ -175,12 +175,12 @@ uint64_t strtree<V>::strsave(std::string_view s)
     std::size_t words = HEAD + s.size() / 8 + 1;  // the characters and their NUL, rounded up
     // A node's number plus one must fit the 32 bits of its slot.
     if (textwords_ + words >= UINT32_MAX)
-        die(V::savemsg);
+        die(nomem_.strsave);
     if (textwords_ + words > textroom_) {
         std::size_t room = roundhuge(std::max({textroom_ * 8 * 2, (textwords_ + words) * 8, 4 * HUGE})) / 8;
         void *p = text_ ? mremap(text_, textroom_ * 8, room * 8, MREMAP_MAYMOVE) : bigmap(room * 8);
         if (p == MAP_FAILED || !p)
-            die(V::savemsg);
+            die(nomem_.strsave);
         madvise(p, room * 8, MADV_HUGEPAGE);
         text_ = static_cast<uint64_t *>(p);
         textroom_ = room;
@@ -209,7 +209,7 @@ void strtree<V>::reindex(std::size_t atleast)
         return;
     auto *fresh = static_cast<uint64_t *>(bigmap(roundhuge(size * 8)));
     if (!fresh)
-        die(V::treemsg);
+        die(nomem_.tree);
     std::size_t mask = size - 1;
     auto put = [&](uint64_t e) {
         std::size_t i = (e >> 32) & mask;

@@ -44,8 +44,6 @@ int foldcmp(std::string_view s, std::string_view t);
 // strings hash alike, and its equality.
 struct countingtree {
     static constexpr bool counting = true;
-    static constexpr const char *treemsg = "wordtree: out of memory in tree";
-    static constexpr const char *savemsg = "wordtree: out of memory in strsave";
     static int compare(std::string_view s, std::string_view t);
     static uint64_t key(std::string_view s);
     static bool onward(uint64_t, std::size_t left) { return left >= 8; }
@@ -55,8 +53,6 @@ struct countingtree {
 
 struct foldingtree {
     static constexpr bool counting = false;
-    static constexpr const char *treemsg = "out of memory in tree";
-    static constexpr const char *savemsg = "out of memory in strsave";
     static int compare(std::string_view s, std::string_view t) { return foldcmp(s, t); }
     static uint64_t key(std::string_view s);
     static bool onward(uint64_t key, std::size_t) { return (key & 0xFF) != 0x80; }
@@ -64,10 +60,18 @@ struct foldingtree {
     static bool same(std::string_view s, std::string_view t);
 };
 
+// What ends the run when memory for the set runs out: the message when there is no room for
+// another node, and the one when there is none for a string's copy. Each program that keeps a
+// set words its own.
+struct treemessages {
+    const char *tree;
+    const char *strsave;
+};
+
 template <class V>
 class strtree {
 public:
-    strtree() = default;
+    explicit strtree(const treemessages &nomem) : nomem_(nomem) {}
     ~strtree();
     strtree(const strtree &) = delete;
     strtree &operator=(const strtree &) = delete;
@@ -102,6 +106,8 @@ private:
     void reindex(std::size_t atleast);
     uint64_t *node(uint64_t ref) const { return text_ + ref; }
     std::string_view view(uint64_t ref) const;
+
+    treemessages nomem_;
 
     // The nodes (strnode): the stored strings, back to back in insertion order, each HEAD 8-byte
     // words (count, then length) and then its characters with a NUL, rounded up to whole words.

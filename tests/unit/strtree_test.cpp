@@ -1,4 +1,4 @@
-// The string tree in both variants: order, equal strings, depth, and foldcmp.
+// The string tree in both variants: the printed order, equal strings, sorted input, and foldcmp.
 #include "strtree.h"
 
 #include <algorithm>
@@ -6,16 +6,27 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <random>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
 
-// Prints a tree through a textout on a temporary file and returns the bytes.
+const treemessages nomem{"test: out of memory in tree", "test: out of memory in strsave"};
+
+// A set of either variant, with the test's messages.
+struct counting : strtree<countingtree> {
+    counting() : strtree<countingtree>(nomem) {}
+};
+struct folding : strtree<foldingtree> {
+    folding() : strtree<foldingtree>(nomem) {}
+};
+
+// Prints a tree through a textout on an unnamed file in memory and returns the bytes.
 template <class V>
 std::string printed(strtree<V> &t)
 {
-    char name[] = "/tmp/kitbag-tree-XXXXXX";
-    int fd = mkstemp(name);
+    int fd = memfd_create("kitbag-tree", 0);
+    EXPECT_GE(fd, 0);
     {
         textout out(dup(fd));
         t.walkprint(out);
@@ -27,19 +38,18 @@ std::string printed(strtree<V> &t)
     for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
         s.append(buf, static_cast<std::size_t>(n));
     close(fd);
-    unlink(name);
     return s;
 }
 
 TEST(Strtree, EmptyTreePrintsNothing)
 {
-    strtree<countingtree> t;
+    counting t;
     EXPECT_EQ(printed(t), "");
 }
 
 TEST(Strtree, CountingOrdersByByteAndCounts)
 {
-    strtree<countingtree> t;
+    counting t;
     for (const char *w : {"The", "the", "The", "9lives", "\xE9t\xE9"})
         t.tree(w);
     EXPECT_EQ(printed(t), "   1 9lives\n   2 The\n   1 the\n   1 \xE9t\xE9\n");
@@ -47,7 +57,7 @@ TEST(Strtree, CountingOrdersByByteAndCounts)
 
 TEST(Strtree, FoldingKeepsTheFirstSpelling)
 {
-    strtree<foldingtree> t;
+    folding t;
     for (const char *l : {"pear", "Apple", "apple", "PEAR", "banana", "", "", "a_b", "aZ"})
         t.tree(l);
     EXPECT_EQ(printed(t), "\nApple\naZ\na_b\nbanana\npear\n");
@@ -70,7 +80,7 @@ TEST(Strtree, FoldcmpIsConsistentWithHighBytesAfterAPrefix)
     // first, from both sides.
     EXPECT_GT(foldcmp("ab", "ab\x80"), 0);
     EXPECT_LT(foldcmp("ab\x80", "ab"), 0);
-    strtree<foldingtree> one, two;
+    folding one, two;
     for (const char *l : {"ab", "ab\x80", "abc"})
         one.tree(l);
     for (const char *l : {"abc", "ab\x80", "ab"})
@@ -79,7 +89,7 @@ TEST(Strtree, FoldcmpIsConsistentWithHighBytesAfterAPrefix)
     EXPECT_EQ(printed(two), printed(one));
 }
 
-TEST(Strtree, SortedInputStaysShallowAndPrintsTheSame)
+TEST(Strtree, SortedInputPrintsAsShuffledInputDoes)
 {
     std::vector<std::string> lines;
     for (int i = 0; i < 200000; ++i) {
@@ -87,7 +97,7 @@ TEST(Strtree, SortedInputStaysShallowAndPrintsTheSame)
         std::snprintf(b, sizeof b, "%08d", i);
         lines.push_back(b);
     }
-    strtree<foldingtree> sorted, shuffled;
+    folding sorted, shuffled;
     for (const auto &l : lines)
         sorted.tree(l);
     auto mixed = lines;
@@ -164,7 +174,7 @@ TEST(Strtree, PrintsTheOrderOfTheDefinition)
 {
     // Any insertion order prints the distinct strings (first spelling kept) in foldcmp order.
     auto v = awkward(5000, 9);
-    strtree<foldingtree> t;
+    folding t;
     std::vector<std::string> first;
     for (const auto &s : v) {
         t.tree(s);
@@ -189,7 +199,7 @@ TEST(Strtree, CountingPrintsByteOrderWithCounts)
     // Long equal beginnings, NULs and bytes 128 to 255: byte order as std::string has it, with
     // the shorter of two strings first where one begins the other.
     auto v = awkward(5000, 13);
-    strtree<countingtree> t;
+    counting t;
     std::map<std::string, int> want;
     for (const auto &s : v) {
         t.tree(s);
@@ -206,7 +216,7 @@ TEST(Strtree, CountingPrintsByteOrderWithCounts)
 
 TEST(Strtree, AnEmptyViewIsTheEmptyString)
 {
-    strtree<foldingtree> t;
+    folding t;
     t.tree(std::string_view());
     t.tree("");
     t.tree("a");
@@ -215,7 +225,7 @@ TEST(Strtree, AnEmptyViewIsTheEmptyString)
 
 TEST(Strtree, PrintingTwiceAndInsertingAfterPrinting)
 {
-    strtree<countingtree> t;
+    counting t;
     for (const char *w : {"b", "a", "b"})
         t.tree(w);
     EXPECT_EQ(printed(t), "   1 a\n   2 b\n");
@@ -227,7 +237,7 @@ TEST(Strtree, PrintingTwiceAndInsertingAfterPrinting)
 
 TEST(Strtree, WideCounts)
 {
-    strtree<countingtree> t;
+    counting t;
     for (int i = 0; i < 12345; ++i)
         t.tree("x");
     t.tree("y");

@@ -32,6 +32,9 @@ const option options[] = {
     {'V', option::version},
 };
 
+// These two name no program: the wording is the line sorter's own.
+const treemessages nomem{"out of memory in tree", "out of memory in strsave"};
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -42,7 +45,7 @@ int main(int argc, char **argv)
     optiongroups(argc, argv, options);
 
     textin in(0);
-    strtree<foldingtree> lines;
+    strtree<foldingtree> lines(nomem);
     std::string_view line;
     while (in.getline(line))
         lines.tree(line);

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "simd.h"
+#include "alnum.h"
 #include "strtree.h"
 #include "toolframe.h"
 
@@ -36,33 +36,7 @@ const option options[] = {
     {'V', option::version},
 };
 
-// What makes words: a word starts with a letter and goes on with letters and digits. Only the
-// 7-bit letters and digits count; every byte from 128 to 255 separates words like punctuation.
-bool isletter(unsigned char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; }
-bool isdigit(unsigned char c) { return static_cast<unsigned char>(c - '0') < 10; }
-
-// Bit i of letters (digits) tells whether byte i of the 64 at p is a letter (a digit).
-void classify(const unsigned char *p, uint64_t &letters, uint64_t &digits)
-{
-#ifdef KITBAG_SSE2
-    letters = digits = 0;
-    for (int k = 0; k < 64; k += 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k));
-        __m128i l = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
-        __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-        l = _mm_cmpeq_epi8(_mm_min_epu8(l, _mm_set1_epi8(25)), l);
-        d = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
-        letters |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(l))) << k;
-        digits |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(d))) << k;
-    }
-#else
-    letters = digits = 0;
-    for (int i = 0; i < 64; ++i) {
-        letters |= static_cast<uint64_t>(isletter(p[i])) << i;
-        digits |= static_cast<uint64_t>(isdigit(p[i])) << i;
-    }
-#endif
-}
+const treemessages nomem{"wordtree: out of memory in tree", "wordtree: out of memory in strsave"};
 
 // Splits the input into words, of any length, and hands each to count. It looks at 64 bytes at
 // a time: from bit masks of the letters and digits it finds every word's first and last byte
@@ -79,10 +53,11 @@ public:
         const unsigned char *e = p + n;
         first_ = p;
         start_ = nullptr;  // a word going on from the block before is in spill_
-        for (; e - p >= 64; p += 64)
-            window(p);
-        for (; p < e; ++p)
-            byte(p);
+        std::size_t i = 0;
+        for (; n - i >= 64; i += 64)
+            window(p + i, 64);
+        if (i < n)
+            window(p + i, n - i);
         if (inword_) {
             if (start_)
                 spill_.assign(text(start_), text(e));
@@ -113,22 +88,24 @@ private:
         }
     }
 
-    void window(const unsigned char *p)
+    // Finds the words that begin and end in the n bytes at p (n at most 64; fewer only at the
+    // end of a block, where a word still going on is left open).
+    void window(const unsigned char *p, std::size_t n)
     {
-        uint64_t letters, digits;
-        classify(p, letters, digits);
-        uint64_t alnum = letters | digits;
+        alnummasks cls = alnum(p, n);
+        uint64_t digits = cls.digits;
+        uint64_t alnums = cls.letters | digits;
         uint64_t before = inword_ || indigits_;
         // The first digit of each run of letters and digits, or bit 0 when a run of digits goes
         // on from the window before; adding it to the digits clears exactly those runs, which
         // are the digits before a word's first letter.
-        uint64_t runstart = alnum & ~((alnum << 1) | before);
+        uint64_t runstart = alnums & ~((alnums << 1) | before);
         uint64_t lead = (runstart & digits) | (indigits_ ? digits & 1 : 0);
         uint64_t passed = digits & ~(digits + lead);
-        uint64_t inword = alnum & ~passed;
+        uint64_t inword = alnums & ~passed;
         uint64_t carried = (inword << 1) | (inword_ ? 1 : 0);
         uint64_t starts = inword & ~carried;
-        uint64_t ends = ~inword & carried;
+        uint64_t ends = ~inword & carried & (n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1);
         for (uint64_t m = starts | ends; m; m &= m - 1) {
             int i = __builtin_ctzll(m);
             if (starts >> i & 1)
@@ -136,27 +113,8 @@ private:
             else
                 emit(p + i);
         }
-        inword_ = inword >> 63;
-        indigits_ = passed >> 63;
-    }
-
-    // The same for one byte, for the end of a block.
-    void byte(const unsigned char *p)
-    {
-        if (isletter(*p)) {
-            if (!inword_) {
-                start_ = p;
-                inword_ = true;
-            }
-            indigits_ = false;
-        } else if (isdigit(*p)) {
-            if (!inword_)
-                indigits_ = true;
-        } else {
-            if (inword_)
-                emit(p);
-            inword_ = indigits_ = false;
-        }
+        inword_ = inword >> (n - 1) & 1;
+        indigits_ = passed >> (n - 1) & 1;
     }
 
     strtree<countingtree> &words_;
@@ -178,7 +136,7 @@ int main(int argc, char **argv)
     optiongroups(argc, argv, options);
 
     textin in(0);
-    strtree<countingtree> words;
+    strtree<countingtree> words(nomem);
     wordscan scan(words);
     while (in.fill()) {
         scan.block(in.data(), in.avail());
