@@ -4,14 +4,16 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <sys/mman.h>
 #include <vector>
 
 #include "toolframe.h"
 
+using namespace strtreedetail;
+
 namespace {
 
-constexpr bool little = std::endian::native == std::endian::little;
 constexpr std::size_t AHEAD = 16;  // stored strings asked for ahead of their turn in a loop
 constexpr uint64_t ONES = 0x0101010101010101ull;
 constexpr uint64_t HIGHS = 0x8080808080808080ull;
@@ -40,41 +42,53 @@ uint64_t fold8(uint64_t w)
     return w ^ (lower >> 2);
 }
 
-// Hashes the bytes eight at a time, each word masked with mask first.
-uint64_t mixhash(std::string_view s, uint64_t mask)
+// Up to 16 bytes from p (n of them) as two words, lo the first eight, in memory order; the
+// bytes beyond n are zero.
+void load16(const char *p, std::size_t n, uint64_t &lo, uint64_t &hi)
 {
-    uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
+    uint64_t w[2] = {0, 0};
+    if (n > 0)
+        std::memcpy(w, p, n < 16 ? n : 16);
+    lo = w[0];
+    hi = w[1];
+}
+
+// The hash that countword computes for short words, carried on sixteen bytes at a time for
+// longer strings; every 8 bytes are masked with mask first.
+uint64_t hashbytes(std::string_view s, uint64_t mask)
+{
     const char *p = s.data();
     std::size_t n = s.size();
-    for (; n >= 8; p += 8, n -= 8) {
-        uint64_t w;
-        std::memcpy(&w, p, 8);
-        h = (h ^ (w & mask)) * 0xBF58476D1CE4E5B9ull;
-        h ^= h >> 31;
+    uint64_t lo, hi;
+    load16(p, n, lo, hi);
+    uint64_t h = hash16(lo & mask, hi & mask, n);
+    for (std::size_t i = 16; i < n; i += 16) {
+        if (n - i >= 16) {
+            lo = load8(p + i);
+            hi = load8(p + i + 8);
+        } else {
+            load16(p + i, n - i, lo, hi);
+        }
+        h = mum((lo & mask) ^ K0 ^ h, (hi & mask) ^ K1);
     }
-    uint64_t w = 0;
-    if (n > 0)
-        std::memcpy(&w, p, n);
-    h = (h ^ (w & mask)) * 0x94D049BB133111EBull;
-    h ^= h >> 29;
-    h *= 0xBF58476D1CE4E5B9ull;
-    return h ^ (h >> 32);
+    return h;
 }
 
-// A zeroed block of n bytes (a multiple of HUGE) for a large table, backed by huge pages where
-// the system offers them; nullptr when memory is exhausted.
+// The region of the stored strings grows by remapping, which moves no bytes; it is given huge
+// pages once it is large enough to fill some.
 constexpr std::size_t HUGE = 2u << 20;
+constexpr std::size_t FIRSTROOM = 64u << 10;
 
-void *bigmap(std::size_t n)
+void *growmap(void *old, std::size_t oldsize, std::size_t size)
 {
-    void *p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void *p = old ? mremap(old, oldsize, size, MREMAP_MAYMOVE)
+                  : mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
         return nullptr;
-    madvise(p, n, MADV_HUGEPAGE);
+    if (size >= 2 * HUGE)
+        madvise(p, size, MADV_HUGEPAGE);
     return p;
 }
-
-std::size_t roundhuge(std::size_t n) { return (n + HUGE - 1) / HUGE * HUGE; }
 
 }  // namespace
 
@@ -114,7 +128,7 @@ int foldcmp(std::string_view s, std::string_view t)
 int countingtree::compare(std::string_view s, std::string_view t)
 {
     std::size_t n = s.size() < t.size() ? s.size() : t.size();
-    int c = std::memcmp(s.data(), t.data(), n);
+    int c = n > 0 ? std::memcmp(s.data(), t.data(), n) : 0;
     if (c != 0)
         return c;
     return s.size() < t.size() ? -1 : s.size() > t.size();
@@ -128,7 +142,7 @@ uint64_t countingtree::key(std::string_view s)
     return __builtin_bswap64(w);
 }
 
-uint64_t countingtree::hashof(std::string_view s) { return mixhash(s, ~0ull); }
+uint64_t countingtree::hashof(std::string_view s) { return hashbytes(s, hashmask); }
 
 // The first eight characters folded, each with its top bit flipped so that the signed order of
 // characters becomes the unsigned order of key bytes. From the first NUL character or the end of
@@ -143,9 +157,7 @@ uint64_t foldingtree::key(std::string_view s)
     return __builtin_bswap64(w ^ HIGHS);
 }
 
-// Folded equal strings differ at most in the 0x20 bit of their letters, so the hash leaves
-// that bit out of every byte.
-uint64_t foldingtree::hashof(std::string_view s) { return mixhash(s, 0xDFDFDFDFDFDFDFDFull); }
+uint64_t foldingtree::hashof(std::string_view s) { return hashbytes(s, hashmask); }
 
 bool foldingtree::same(std::string_view s, std::string_view t)
 {
@@ -155,152 +167,255 @@ bool foldingtree::same(std::string_view s, std::string_view t)
 template <class V>
 strtree<V>::~strtree()
 {
+    dropindex();
     if (text_)
-        munmap(text_, textroom_ * 8);
-    if (slots_)
-        munmap(slots_, roundhuge(nslots_ * 8));
+        munmap(text_, textroom_);
+}
+
+// How many bytes the node at ref takes, its characters included.
+template <class V>
+uint64_t strtree<V>::nodesize(uint64_t ref) const
+{
+    const unsigned char *n = node(ref) + COUNTBYTES;
+    if (n[0] < 255)
+        return COUNTBYTES + 1 + n[0];
+    return COUNTBYTES + 9 + load8(n + 1);
 }
 
 template <class V>
 std::string_view strtree<V>::view(uint64_t ref) const
 {
-    const uint64_t *n = node(ref);
-    return {reinterpret_cast<const char *>(n + HEAD), static_cast<std::size_t>(n[HEAD - 1])};
+    const unsigned char *n = node(ref) + COUNTBYTES;
+    if (n[0] < 255)
+        return {reinterpret_cast<const char *>(n + 1), n[0]};
+    return {reinterpret_cast<const char *>(n + 9), static_cast<std::size_t>(load8(n + 1))};
 }
 
 // Appends a node for s to the text region and returns its number.
 template <class V>
 uint64_t strtree<V>::strsave(std::string_view s)
 {
-    std::size_t words = HEAD + s.size() / 8 + 1;  // the characters and their NUL, rounded up
-    // A node's number plus one must fit the 32 bits of its slot.
-    if (textwords_ + words >= UINT32_MAX)
+    std::size_t head = COUNTBYTES + (s.size() < 255 ? 1 : 9);
+    std::size_t need = textbytes_ + head + s.size() + 16;
+    // A node's number must fit below a slot's tag.
+    if (need < s.size() || need > REFMASK)
         die(nomem_.strsave);
-    if (textwords_ + words > textroom_) {
-        std::size_t room = roundhuge(std::max({textroom_ * 8 * 2, (textwords_ + words) * 8, 4 * HUGE})) / 8;
-        void *p = text_ ? mremap(text_, textroom_ * 8, room * 8, MREMAP_MAYMOVE) : bigmap(room * 8);
-        if (p == MAP_FAILED || !p)
+    if (need > textroom_) {
+        std::size_t room = std::max({textroom_ * 2, need, FIRSTROOM});
+        if (room >= HUGE)
+            room = (room + HUGE - 1) / HUGE * HUGE;
+        void *p = growmap(text_, textroom_, room);
+        if (!p)
             die(nomem_.strsave);
-        madvise(p, room * 8, MADV_HUGEPAGE);
-        text_ = static_cast<uint64_t *>(p);
+        text_ = static_cast<unsigned char *>(p);
         textroom_ = room;
     }
-    uint64_t ref = textwords_;
-    uint64_t *n = node(ref);
-    n[words - 1] = 0;  // the NUL and the padding after the characters
-    if (V::counting)
-        n[0] = 1;
-    n[HEAD - 1] = s.size();
+    uint64_t ref = textbytes_;
+    unsigned char *n = node(ref);
+    if constexpr (V::counting) {
+        uint64_t one = 1;
+        std::memcpy(n, &one, 8);
+    }
+    n += COUNTBYTES;
+    if (s.size() < 255) {
+        *n++ = static_cast<unsigned char>(s.size());
+    } else {
+        *n++ = 255;
+        uint64_t len = s.size();
+        std::memcpy(n, &len, 8);
+        n += 8;
+    }
     if (!s.empty())
-        std::memcpy(n + HEAD, s.data(), s.size());
-    textwords_ += words;
+        std::memcpy(n, s.data(), s.size());
+    textbytes_ += head + s.size();
     return ref;
 }
 
-// Makes the index big enough for atleast strings at most half full, moving what it holds, or,
-// when it was let go, filling it again from the stored strings.
+// Stores s in the empty slot of pt that its look-up ended at.
 template <class V>
-void strtree<V>::reindex(std::size_t atleast)
+void strtree<V>::insert(part &pt, std::size_t slot, uint32_t tag, std::string_view s)
 {
-    std::size_t size = 4096;
-    while (size < atleast * 2)
-        size *= 2;
-    if (slots_ && size <= nslots_)
+    last_ = strsave(s);
+    pt.slots[slot] = (uint64_t{tag} << (64 - TAGBITS)) | last_;
+    ++count_;
+    if (++pt.used * 16 > (pt.mask + 1) * 13)
+        grow(pt);
+}
+
+// Doubles the size of one part of the index, moving what it holds.
+template <class V>
+void strtree<V>::grow(part &pt)
+{
+    std::size_t size = (pt.mask + 1) * 2;
+    if (size > (std::size_t{1} << TAGBITS)) {
+        // The tags name no more home slots: the part fills up further instead, as long as an
+        // empty slot is left to end a look-up.
+        if (pt.used >= pt.mask)
+            die(nomem_.tree);
         return;
-    auto *fresh = static_cast<uint64_t *>(bigmap(roundhuge(size * 8)));
+    }
+    auto *fresh = static_cast<uint64_t *>(std::calloc(size, 8));
     if (!fresh)
         die(nomem_.tree);
     std::size_t mask = size - 1;
-    auto put = [&](uint64_t e) {
-        std::size_t i = (e >> 32) & mask;
-        while (fresh[i])
-            i = (i + 1) & mask;
-        fresh[i] = e;
-    };
-    if (slots_) {
-        for (std::size_t i = 0; i < nslots_; ++i)
-            if (slots_[i])
-                put(slots_[i]);
-        munmap(slots_, roundhuge(nslots_ * 8));
-    } else {
-        for (uint64_t ref = 0; ref < textwords_;) {
-            std::string_view s = view(ref);
-            put((V::hashof(s) >> 32 << 32) | (ref + 1));
-            ref += HEAD + s.size() / 8 + 1;
-        }
+    for (std::size_t i = 0; i <= pt.mask; ++i) {
+        uint64_t e = pt.slots[i];
+        if (!e)
+            continue;
+        std::size_t j = (e >> (64 - TAGBITS)) & mask;
+        while (fresh[j])
+            j = (j + 1) & mask;
+        fresh[j] = e;
     }
-    slots_ = fresh;
-    nslots_ = size;
+    std::free(pt.slots);
+    pt.slots = fresh;
+    pt.mask = mask;
 }
 
-// Looks s up in the index, whose home slot for it the high half of h names, and stores or
-// counts it.
+// Makes the index, sized for the strings stored so far, and fills it from them.
+template <class V>
+void strtree<V>::makeindex()
+{
+    parts_ = static_cast<part *>(std::calloc(std::size_t{1} << PARTBITS, sizeof(part)));
+    if (!parts_)
+        die(nomem_.tree);
+    std::size_t size = 16;
+    while (size * 13 < ((count_ >> PARTBITS) + 1) * 16 * 2)
+        size *= 2;
+    for (std::size_t i = 0; i < (std::size_t{1} << PARTBITS); ++i) {
+        parts_[i].slots = static_cast<uint64_t *>(std::calloc(size, 8));
+        if (!parts_[i].slots)
+            die(nomem_.tree);
+        parts_[i].mask = size - 1;
+    }
+    for (uint64_t ref = 0; ref < textbytes_; ref += nodesize(ref)) {
+        uint64_t h = V::hashof(view(ref));
+        part &pt = partof(h);
+        uint32_t tag = tagof(h);
+        std::size_t i = tag & pt.mask;
+        while (pt.slots[i])
+            i = (i + 1) & pt.mask;
+        pt.slots[i] = (uint64_t{tag} << (64 - TAGBITS)) | ref;
+        if (++pt.used * 16 > (pt.mask + 1) * 13)
+            grow(pt);
+    }
+}
+
+template <class V>
+void strtree<V>::dropindex()
+{
+    if (!parts_)
+        return;
+    for (std::size_t i = 0; i < (std::size_t{1} << PARTBITS); ++i)
+        std::free(parts_[i].slots);
+    std::free(parts_);
+    parts_ = nullptr;
+}
+
+// While the strings come in ascending order, a new one only has to be compared with the last:
+// it is stored, or counted or dropped when it equals the last. False when s is out of order;
+// from then on the index is needed.
+template <class V>
+bool strtree<V>::ascend(std::string_view s)
+{
+    int c = count_ ? V::compare(s, view(last_)) : 1;
+    if (c > 0) {
+        last_ = strsave(s);
+        ++count_;
+        return true;
+    }
+    if (c == 0) {
+        if constexpr (V::counting) {
+            uint64_t count = load8(node(last_)) + 1;
+            std::memcpy(node(last_), &count, 8);
+        }
+        return true;
+    }
+    ascending_ = false;
+    return false;
+}
+
+// Looks s up in the index, with h its hash, and stores or counts it.
 template <class V>
 void strtree<V>::place(std::string_view s, uint64_t h)
 {
-    std::size_t mask = nslots_ - 1;
-    uint64_t tag = h >> 32;
-    for (std::size_t i = tag & mask;; i = (i + 1) & mask) {
-        uint64_t e = slots_[i];
+    part &pt = partof(h);
+    uint32_t tag = tagof(h);
+    for (std::size_t i = tag & pt.mask;; i = (i + 1) & pt.mask) {
+        uint64_t e = pt.slots[i];
         if (!e) {
-            slots_[i] = (tag << 32) | (strsave(s) + 1);
-            ++count_;
+            insert(pt, i, tag, s);
             return;
         }
-        if ((e >> 32) == tag && V::same(s, view((e & UINT32_MAX) - 1))) {
-            if (V::counting)
-                ++node((e & UINT32_MAX) - 1)[0];
+        if ((e >> (64 - TAGBITS)) == tag && V::same(s, view(e & REFMASK))) {
+            if constexpr (V::counting) {
+                uint64_t count = load8(node(e & REFMASK)) + 1;
+                std::memcpy(node(e & REFMASK), &count, 8);
+            }
             return;
         }
     }
 }
 
-// Looks up n strings in order: first every home slot is asked for, then every string that a
-// home slot names, and each string is placed once its match has had time to arrive.
+// The middle stage of the look-up of string j: its stored match, if its home slot names one,
+// is asked for (its first characters and its last).
 template <class V>
-void strtree<V>::lookup(const std::string_view *batch, std::size_t n)
+void strtree<V>::ahead(uint64_t j)
 {
-    reindex(count_ + n + 1);
-    std::size_t mask = nslots_ - 1;
-    uint64_t h[QUEUED];
-    for (std::size_t j = 0; j < n; ++j) {
-        h[j] = V::hashof(batch[j]);
-        __builtin_prefetch(&slots_[(h[j] >> 32) & mask]);
-    }
-    // Each string is placed a few steps after its stored match was asked for.
-    constexpr std::size_t LAG = 8;
-    for (std::size_t j = 0; j < n + LAG; ++j) {
-        if (j < n) {
-            uint64_t e = slots_[(h[j] >> 32) & mask];
-            if (e && (e >> 32) == (h[j] >> 32))
-                __builtin_prefetch(node((e & UINT32_MAX) - 1));
+    const pending &q = pending_[j % RING];
+    part &pt = partof(q.h);
+    uint32_t tag = tagof(q.h);
+    for (std::size_t i = tag & pt.mask;; i = (i + 1) & pt.mask) {
+        uint64_t e = pt.slots[i];
+        if (!e)
+            return;
+        if ((e >> (64 - TAGBITS)) == tag) {
+            __builtin_prefetch(node(e & REFMASK));
+            __builtin_prefetch(node(e & REFMASK) + COUNTBYTES + q.n);
+            return;
         }
-        if (j >= LAG)
-            place(batch[j - LAG], h[j - LAG]);
     }
+}
+
+template <class V>
+void strtree<V>::placering(uint64_t j)
+{
+    const pending &q = pending_[j % RING];
+    place(std::string_view(ring_[j % RING], q.n), q.h);
 }
 
 template <class V>
 void strtree<V>::flush()
 {
-    lookup(queued_, nqueued_);
-    nqueued_ = queuebytes_ = 0;
+    for (; placed_ < taken_; ++placed_)
+        placering(placed_);
 }
 
 template <class V>
 void strtree<V>::tree(std::string_view s)
 {
-    if (s.size() > QUEUEBYTES / 4) {
+    if (!parts_) {
+        if (ascending_ && ascend(s))
+            return;
+        makeindex();
+    }
+    if (s.size() > RINGBYTES) {
         flush();
-        lookup(&s, 1);
+        place(s, V::hashof(s));
         return;
     }
-    if (nqueued_ == QUEUED || queuebytes_ + s.size() > QUEUEBYTES)
-        flush();
+    uint64_t j = taken_++;
+    pending &q = pending_[j % RING];
+    q.h = V::hashof(s);
+    q.n = s.size();
     if (!s.empty())
-        std::memcpy(queue_ + queuebytes_, s.data(), s.size());
-    queued_[nqueued_++] = std::string_view(queue_ + queuebytes_, s.size());
-    queuebytes_ += s.size();
+        std::memcpy(ring_[j % RING], s.data(), s.size());
+    part &pt = partof(q.h);
+    __builtin_prefetch(&pt.slots[tagof(q.h) & pt.mask]);
+    if (j >= placed_ + STEP)
+        ahead(j - STEP);
+    if (j >= placed_ + 2 * STEP)
+        placering(placed_++);
 }
 
 template <class V>
@@ -310,95 +425,144 @@ std::size_t strtree<V>::size()
     return count_;
 }
 
-// Puts the strings in order. Input that came in order (or in reverse order) needs one pass of
-// comparisons. Otherwise the strings are sorted on their keys; each run of equal keys whose
-// strings agree on all the key's characters is sorted again on the keys of the next eight
-// characters, and so on, and a run that cannot go on (strings that end, or hold a NUL, within
-// the key) is sorted with the full comparison from where the run's strings begin to differ.
+// Sorts [first, last), whose strings agree on their first depth characters (in the variant's
+// order) and whose keys are of the eight characters from there: a radix sort on the key bytes,
+// from the highest, in place. A run of equal keys whose strings agree on all the key's
+// characters goes on with the keys of the next eight characters, and so on; a run that cannot
+// go on (strings that end, or hold a NUL, within the key), and any short run, is sorted with
+// the full comparison from where its strings begin to differ.
 template <class V>
-void strtree<V>::sort(std::vector<item> &order) const
+void strtree<V>::sortrest(item *first, item *last, std::size_t depth) const
+{
+    constexpr std::size_t SHORT = 48;
+    struct run {
+        item *first, *last;
+        int shift;            // the key byte to sort on; -1: sort with the full comparison
+        std::size_t depth;    // the characters the run's strings agree on
+    };
+    std::vector<run> todo{{first, last, 56, depth}};
+    while (!todo.empty()) {
+        run r = todo.back();
+        todo.pop_back();
+        auto n = static_cast<std::size_t>(r.last - r.first);
+        if (n < 2)
+            continue;
+        auto fromdepth = [this, &r](const item &a, const item &b) {
+            return V::compare(view(a.ref).substr(r.depth), view(b.ref).substr(r.depth)) < 0;
+        };
+        if (r.shift < 0) {
+            // The keys are of characters past the run's end: only the strings can tell.
+            std::sort(r.first, r.last, fromdepth);
+            continue;
+        }
+        if (n < SHORT) {
+            std::sort(r.first, r.last, [&fromdepth](const item &a, const item &b) {
+                return a.key != b.key ? a.key < b.key : fromdepth(a, b);
+            });
+            continue;
+        }
+        std::size_t count[256] = {};
+        for (item *p = r.first; p < r.last; ++p)
+            ++count[(p->key >> r.shift) & 0xFF];
+        item *head[256], *tail[256];
+        item *at = r.first;
+        for (int b = 0; b < 256; ++b) {
+            head[b] = at;
+            at += count[b];
+            tail[b] = at;
+        }
+        // Each item is swapped into its bucket until the one that lands where it stood
+        // belongs there.
+        for (int b = 0; b < 256; ++b) {
+            while (head[b] < tail[b]) {
+                item x = *head[b];
+                auto xb = static_cast<int>((x.key >> r.shift) & 0xFF);
+                while (xb != b) {
+                    std::swap(x, *head[xb]++);
+                    xb = static_cast<int>((x.key >> r.shift) & 0xFF);
+                }
+                *head[b]++ = x;
+            }
+        }
+        at = r.first;
+        for (int b = 0; b < 256; ++b) {
+            item *from = at;
+            at += count[b];
+            if (count[b] < 2)
+                continue;
+            if (r.shift > 0) {
+                todo.push_back(run{from, at, r.shift - 8, r.depth});
+                continue;
+            }
+            // Equal keys: the next eight characters decide, when every string has them.
+            bool onward = true;
+            std::size_t next = r.depth + 8;
+            for (item *p = from; p < at; ++p) {
+                if (p + AHEAD < at)
+                    __builtin_prefetch(node(p[AHEAD].ref));
+                std::string_view s = view(p->ref);
+                onward = onward && V::onward(p->key, s.size() - r.depth);
+                p->key = V::key(s.size() > next ? s.substr(next) : std::string_view());
+            }
+            if (onward)
+                todo.push_back(run{from, at, 56, next});
+            else
+                todo.push_back(run{from, at, -1, r.depth});
+        }
+    }
+}
+
+// Puts the strings in order. Input that came in order (or in reverse order) needs one pass of
+// comparisons; any other is sorted by sortrest.
+template <class V>
+void strtree<V>::sort(item *order, std::size_t n) const
 {
     auto less = [this](const item &a, const item &b) {
         if (a.key != b.key)
             return a.key < b.key;
         return V::compare(view(a.ref), view(b.ref)) < 0;
     };
-    if (std::is_sorted(order.begin(), order.end(), less))
+    if (std::is_sorted(order, order + n, less))
         return;
     auto more = [&less](const item &a, const item &b) { return less(b, a); };
-    if (std::is_sorted(order.begin(), order.end(), more)) {
-        std::reverse(order.begin(), order.end());
+    if (std::is_sorted(order, order + n, more)) {
+        std::reverse(order, order + n);
         return;
     }
-    struct run {
-        std::size_t from, to, depth;  // the items, and the characters they agree on
-    };
-    std::vector<run> todo{{0, order.size(), 0}};
-    auto bykey = [](const item &a, const item &b) { return a.key < b.key; };
-    while (!todo.empty()) {
-        run r = todo.back();
-        todo.pop_back();
-        auto first = order.begin();
-        std::sort(first + r.from, first + r.to, bykey);
-        for (std::size_t i = r.from; i < r.to;) {
-            std::size_t j = i + 1;
-            while (j < r.to && order[j].key == order[i].key)
-                ++j;
-            if (j - i > 1) {
-                // The next keys are made at once; they go unused when the run cannot go on.
-                bool onward = true;
-                std::size_t next = r.depth + 8;
-                for (std::size_t k = i; k < j; ++k) {
-                    if (k + AHEAD < r.to)
-                        __builtin_prefetch(node(order[k + AHEAD].ref));
-                    std::string_view s = view(order[k].ref);
-                    onward = onward && V::onward(order[k].key, s.size() - r.depth);
-                    order[k].key = V::key(s.size() > next ? s.substr(next) : std::string_view());
-                }
-                if (onward) {
-                    todo.push_back(run{i, j, next});
-                } else {
-                    std::sort(first + i, first + j, [this, &r](const item &a, const item &b) {
-                        return V::compare(view(a.ref).substr(r.depth), view(b.ref).substr(r.depth)) < 0;
-                    });
-                }
-            }
-            i = j;
-        }
-    }
+    sortrest(order, order + n, 0);
 }
 
 template <class V>
 void strtree<V>::walkprint(textout &out)
 {
     flush();
-    if (slots_) {
-        munmap(slots_, roundhuge(nslots_ * 8));
-        slots_ = nullptr;
-        nslots_ = 0;
+    dropindex();
+    auto entry = [&](uint64_t ref) {
+        if constexpr (V::counting) {
+            out.number(static_cast<int64_t>(load8(node(ref))), 4);
+            out.put(' ');
+        }
+        out.write(view(ref));
+        out.put('\n');
+    };
+    if (ascending_) {
+        for (uint64_t ref = 0; ref < textbytes_; ref += nodesize(ref))
+            entry(ref);
+        return;
     }
     // Memory for the order and the sort comes from the allocator, whose failure ends the run
     // through the frame ("<program>: out of memory").
-    std::vector<item> order;
-    order.reserve(count_);
-    for (uint64_t ref = 0; ref < textwords_;) {
-        std::string_view s = view(ref);
-        order.push_back(item{V::key(s), ref});
-        ref += HEAD + s.size() / 8 + 1;
-    }
-    sort(order);
+    std::unique_ptr<item[]> order(new item[count_]);
+    std::size_t n = 0;
+    for (uint64_t ref = 0; ref < textbytes_; ref += nodesize(ref))
+        order[n++] = item{V::key(view(ref)), ref};
+    sort(order.get(), n);
     // The strings are printed in an order unrelated to where they are stored: each is asked
     // for a few strings ahead.
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        if (i + AHEAD < order.size())
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + AHEAD < n)
             __builtin_prefetch(node(order[i + AHEAD].ref));
-        const item &it = order[i];
-        if (V::counting) {
-            out.number(static_cast<int64_t>(node(it.ref)[0]), 4);
-            out.put(' ');
-        }
-        out.write(view(it.ref));
-        out.put('\n');
+        entry(order[i].ref);
     }
 }
 

@@ -4,29 +4,30 @@
 //   folding     foldcmp (letters folded to upper case); an equal string is dropped, the
 //               spelling seen first stays
 //
-// The set is built the way its use asks for. Every string is looked up in a hash index as it
-// arrives, so an equal string costs one look-up and no allocation, wherever it would have
-// fallen in a tree; the distinct strings are put in order once, when the set is printed. Their
-// order is a strict total order consistent with the variant's equality, so what is printed is
-// the in-order walk of a search tree built from the same strings: the same strings in the same
-// order, each with its first spelling (and its count), whatever the order of the input. The
-// sort works on 8-byte keys of the strings' characters, eight characters at a time, and passes
-// over input that comes in order or in reverse order; sorted input costs no more than any
-// other (no chain, no recursion).
+// The set is built the way its use asks for. Each distinct string is stored once (with its
+// count), back to back with the others in the order they first came. While the strings come in
+// ascending order, each is only compared with the one before it: sorted input is one pass, with
+// no index and no sort. From the first string out of order on, every string is looked up in a
+// hash index, so that an equal string costs one look-up and no allocation wherever it would
+// have fallen in a tree; the distinct strings are then put in order once, when the set is
+// printed. Their order is a strict total order consistent with the variant's equality, so what
+// is printed is the in-order walk of a search tree built from the same strings: the same
+// strings in the same order, each with its first spelling (and its count), whatever the order
+// of the input.
 //
-// Strings arrive a few dozen at a time: tree copies each into a short queue, and the queue is
-// looked up as one batch, so that the memory the index and the stored strings need is fetched
-// for all of them at once instead of one wait after another.
-//
-// Each distinct string is stored once, with its length (and count), in one region that grows
-// and is never given back while the set lives.
+// The look-up of a string is spread over the arrival of the strings after it: tree copies each
+// into a short ring and asks for its home slot, asks for its stored match a few strings later,
+// and places it a few strings after that, so that the memory the index and the stored strings
+// need is on its way for many strings at once instead of one wait after another. Short words
+// (countword) are looked up at once, straight from the caller's text.
 #ifndef KITBAG_STRTREE_H
 #define KITBAG_STRTREE_H
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
-#include <vector>
 
 #include "textout.h"
 
@@ -40,10 +41,11 @@ int foldcmp(std::string_view s, std::string_view t);
 // Each variant gives its order (compare), an 8-byte key of a string's first characters whose
 // unsigned order never contradicts it (a smaller key means a smaller string; equal keys say
 // nothing), whether two strings with equal keys agree on all eight characters the key covers
-// (onward, given the key and how many characters the string has there), a hash for which equal
-// strings hash alike, and its equality.
+// (onward, given the key and how many characters the string has there), the mask that a hash
+// applies to every 8 bytes so that equal strings hash alike, and its equality.
 struct countingtree {
     static constexpr bool counting = true;
+    static constexpr uint64_t hashmask = ~uint64_t{0};
     static int compare(std::string_view s, std::string_view t);
     static uint64_t key(std::string_view s);
     static bool onward(uint64_t, std::size_t left) { return left >= 8; }
@@ -53,6 +55,8 @@ struct countingtree {
 
 struct foldingtree {
     static constexpr bool counting = false;
+    // Folded equal strings differ at most in the 0x20 bit of their letters.
+    static constexpr uint64_t hashmask = 0xDFDFDFDFDFDFDFDFull;
     static int compare(std::string_view s, std::string_view t) { return foldcmp(s, t); }
     static uint64_t key(std::string_view s);
     static bool onward(uint64_t key, std::size_t) { return (key & 0xFF) != 0x80; }
@@ -68,6 +72,52 @@ struct treemessages {
     const char *strsave;
 };
 
+namespace strtreedetail {
+
+constexpr bool little = std::endian::native == std::endian::little;
+
+// The first n of 16 bytes read as two 8-byte words (lo the first eight): mask16(n) keeps
+// exactly those bytes.
+struct mask16 {
+    uint64_t lo, hi;
+};
+inline mask16 bytemask(std::size_t n)
+{
+    auto first = [](std::size_t k) -> uint64_t {  // the first k bytes of a word, k at most 8
+        if (k >= 8)
+            return ~uint64_t{0};
+        if (k == 0)
+            return 0;
+        return little ? ~uint64_t{0} >> (64 - 8 * k) : ~uint64_t{0} << (64 - 8 * k);
+    };
+    return {first(n), first(n > 8 ? n - 8 : 0)};
+}
+
+inline uint64_t load8(const void *p)
+{
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+// The two halves of a 128-bit product, folded into one word.
+inline uint64_t mum(uint64_t a, uint64_t b)
+{
+    unsigned __int128 r = static_cast<unsigned __int128>(a) * b;
+    return static_cast<uint64_t>(r) ^ static_cast<uint64_t>(r >> 64);
+}
+
+constexpr uint64_t K0 = 0xA0761D6478BD642Full, K1 = 0xE7037ED1A0B428DBull, K2 = 0x8EBC6AF09C88C6E3ull;
+
+// The hash of a string of n bytes, at most 16, whose bytes (masked, zeros past the end) are lo
+// and hi. Longer strings go on from it sixteen bytes at a time (see hashof).
+inline uint64_t hash16(uint64_t lo, uint64_t hi, std::size_t n)
+{
+    return mum(lo ^ K0, hi ^ K1 ^ (n * K2));
+}
+
+}  // namespace strtreedetail
+
 template <class V>
 class strtree {
 public:
@@ -80,6 +130,11 @@ public:
     // outlive the call.
     void tree(std::string_view s);
 
+    // Counting variant: counts the word of n characters at p, n at most 16, as tree does; the
+    // 16 bytes from p on must be readable (those past the word are not looked at).
+    void countword(const char *p, std::size_t n)
+        requires V::counting;
+
     // Writes every string in order: "%4d %s\n" (count and string) in the counting variant,
     // the string and a line end in the folding variant. The index is let go while printing
     // (a later tree builds it again), so that the set's memory is at its least then.
@@ -89,45 +144,110 @@ public:
     std::size_t size();
 
 private:
-    static constexpr std::size_t QUEUED = 32;         // strings looked up together
-    static constexpr std::size_t QUEUEBYTES = 8192;   // a longer string goes straight in
-    static constexpr std::size_t HEAD = V::counting ? 2 : 1;  // words before a node's text
+    static constexpr std::size_t STEP = 12;        // strings between the stages of a look-up
+    static constexpr std::size_t RING = 32;        // strings on their way: more than 2 STEP
+    static constexpr std::size_t RINGBYTES = 256;  // a longer string goes straight in
+    static constexpr std::size_t COUNTBYTES = V::counting ? 8 : 0;  // a node's count
+    static constexpr int PARTBITS = 8;                // the index is in 256 parts
+    static constexpr int TAGBITS = 24;                // hash bits a slot keeps
+    static constexpr uint64_t REFMASK = (uint64_t{1} << (64 - TAGBITS)) - 1;
+
+    // One part of the index: open addressing with linear probing, a power of two in size, at
+    // most 13/16 full. A slot holds its string's tag (24 bits of its hash, never zero) above
+    // the node's number; zero is an empty slot. A string's home slot is its tag modulo the
+    // size, so growing a part needs no string.
+    struct part {
+        uint64_t *slots = nullptr;
+        std::size_t mask = 0;   // the size less one
+        std::size_t used = 0;
+    };
 
     struct item {
         uint64_t key;   // of the characters the sort is at
         uint64_t ref;
     };
 
+    static uint32_t tagof(uint64_t h)
+    {
+        auto t = static_cast<uint32_t>(h >> 32) & ((uint32_t{1} << TAGBITS) - 1);
+        return t ? t : 1;
+    }
+    part &partof(uint64_t h) { return parts_[h >> (64 - PARTBITS)]; }
+
     void flush();
-    void sort(std::vector<item> &order) const;
-    void lookup(const std::string_view *batch, std::size_t n);
+    void sort(item *order, std::size_t n) const;
+    void sortrest(item *first, item *last, std::size_t depth) const;
+    void ahead(uint64_t j);
+    void placering(uint64_t j);
     void place(std::string_view s, uint64_t h);
+    void insert(part &pt, std::size_t slot, uint32_t tag, std::string_view s);
+    bool ascend(std::string_view s);
     uint64_t strsave(std::string_view s);   // a new node holding a copy of s: its number
-    void reindex(std::size_t atleast);
-    uint64_t *node(uint64_t ref) const { return text_ + ref; }
+    void makeindex();
+    void grow(part &pt);
+    void dropindex();
+    uint64_t nodesize(uint64_t ref) const;
     std::string_view view(uint64_t ref) const;
+    unsigned char *node(uint64_t ref) const { return text_ + ref; }
 
     treemessages nomem_;
 
-    // The nodes (strnode): the stored strings, back to back in insertion order, each HEAD 8-byte
-    // words (count, then length) and then its characters with a NUL, rounded up to whole words.
-    // A node is known by the number of the word where it begins.
-    uint64_t *text_ = nullptr;
-    std::size_t textwords_ = 0, textroom_ = 0;   // in 8-byte words
+    // The nodes (strnode), back to back in the order the strings first came: the count (8
+    // bytes, counting variant), the length (one byte, or the byte 255 and 8 bytes for a length
+    // of 255 or more) and the characters. A node is known by the number of its first byte. The
+    // region always has 16 bytes of room after the last node, so that a string's first 16
+    // bytes can be read in one go.
+    unsigned char *text_ = nullptr;
+    std::size_t textbytes_ = 0, textroom_ = 0;
     std::size_t count_ = 0;
+    uint64_t last_ = 0;          // the node stored last
+    bool ascending_ = true;      // the nodes are in ascending order as stored
 
-    // The index: open addressing, a power of two in size, at most half full. A slot holds the
-    // high half of its string's hash and the node's number plus one; zero is an empty slot. A
-    // string's home slot is the high half of its hash modulo the size, so growing the index
-    // needs no string.
-    uint64_t *slots_ = nullptr;
-    std::size_t nslots_ = 0;
+    // The index, made when the first string comes out of order; nullptr before that and
+    // while it is let go.
+    part *parts_ = nullptr;
 
-    // The queue of strings not yet looked up.
-    char queue_[QUEUEBYTES];
-    std::string_view queued_[QUEUED];
-    std::size_t nqueued_ = 0, queuebytes_ = 0;
+    // The strings on their way, string j in place j modulo RING; the strings from placed_ to
+    // taken_ are not yet placed.
+    struct pending {
+        uint64_t h;
+        std::size_t n;
+    };
+    char ring_[RING][RINGBYTES];
+    pending pending_[RING];
+    uint64_t taken_ = 0, placed_ = 0;
 };
+
+template <class V>
+inline void strtree<V>::countword(const char *p, std::size_t n)
+    requires V::counting
+{
+    using namespace strtreedetail;
+    if (!parts_ || n > 16) {
+        tree(std::string_view(p, n));
+        return;
+    }
+    mask16 m = bytemask(n);
+    uint64_t lo = load8(p) & m.lo, hi = load8(p + 8) & m.hi;
+    uint64_t h = hash16(lo, hi, n);
+    part &pt = partof(h);
+    uint32_t tag = tagof(h);
+    for (std::size_t i = tag & pt.mask;; i = (i + 1) & pt.mask) {
+        uint64_t e = pt.slots[i];
+        if ((e >> (64 - TAGBITS)) == tag) {
+            unsigned char *nd = node(e & REFMASK);
+            if (nd[COUNTBYTES] == n && (load8(nd + COUNTBYTES + 1) & m.lo) == lo &&
+                (load8(nd + COUNTBYTES + 9) & m.hi) == hi) {
+                uint64_t count = load8(nd) + 1;
+                std::memcpy(nd, &count, 8);
+                return;
+            }
+        } else if (e == 0) {
+            insert(pt, i, tag, std::string_view(p, n));
+            return;
+        }
+    }
+}
 
 extern template class strtree<countingtree>;
 extern template class strtree<foldingtree>;

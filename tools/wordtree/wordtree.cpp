@@ -52,6 +52,7 @@ public:
         const auto *p = reinterpret_cast<const unsigned char *>(b);
         const unsigned char *e = p + n;
         first_ = p;
+        end_ = e;
         start_ = nullptr;  // a word going on from the block before is in spill_
         std::size_t i = 0;
         for (; n - i >= 64; i += 64)
@@ -81,7 +82,12 @@ private:
     void emit(const unsigned char *stop)
     {
         if (start_) {
-            words_.tree(std::string_view(text(start_), static_cast<std::size_t>(stop - start_)));
+            auto n = static_cast<std::size_t>(stop - start_);
+            // A short word is counted straight from the block when 16 bytes can be read there.
+            if (n <= 16 && end_ - start_ >= 16)
+                words_.countword(text(start_), n);
+            else
+                words_.tree(std::string_view(text(start_), n));
         } else {
             spill_.append(text(first_), text(stop));
             words_.tree(spill_);
@@ -121,6 +127,7 @@ private:
     bool inword_ = false;     // the byte before is part of a word
     bool indigits_ = false;   // the byte before is a digit passed over
     const unsigned char *first_ = nullptr;  // the block's first byte
+    const unsigned char *end_ = nullptr;    // and the end of the block
     // Where the current word began in this block; nullptr while it is one that began in an
     // earlier block, whose beginning is in spill_.
     const unsigned char *start_ = nullptr;
