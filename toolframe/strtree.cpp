@@ -43,35 +43,72 @@ uint64_t fold8(uint64_t w)
 }
 
 // Up to 16 bytes from p (n of them) as two words, lo the first eight, in memory order; the
-// bytes beyond n are zero.
+// bytes beyond n are zero. Only the n bytes are read.
 void load16(const char *p, std::size_t n, uint64_t &lo, uint64_t &hi)
 {
-    uint64_t w[2] = {0, 0};
-    if (n > 0)
-        std::memcpy(w, p, n < 16 ? n : 16);
-    lo = w[0];
-    hi = w[1];
+    if constexpr (little) {
+        // Overlapping loads from both ends of the string, shifted into place.
+        if (n >= 8) {
+            lo = load8(p);
+            hi = n > 8 ? load8(p + n - 8) >> (8 * (16 - n)) : 0;
+        } else if (n >= 4) {
+            uint32_t a, b;
+            std::memcpy(&a, p, 4);
+            std::memcpy(&b, p + n - 4, 4);
+            lo = a | (uint64_t{b} << (8 * (n - 4)));
+            hi = 0;
+        } else if (n > 0) {
+            auto byte = [p](std::size_t i) { return uint64_t{static_cast<unsigned char>(p[i])} << (8 * i); };
+            lo = byte(0) | byte(n / 2) | byte(n - 1);
+            hi = 0;
+        } else {
+            lo = hi = 0;
+        }
+    } else {
+        uint64_t w[2] = {0, 0};
+        if (n > 0)
+            std::memcpy(w, p, n < 16 ? n : 16);
+        lo = w[0];
+        hi = w[1];
+    }
 }
 
-// The hash that countword computes for short words, carried on sixteen bytes at a time for
-// longer strings; every 8 bytes are masked with mask first.
+// The hash that countword computes for short words; a longer string adds one product for each
+// further 16 bytes (the last 16 taken from its end), each with a key of its own position, and
+// the sum is mixed with the length. Every 8 bytes are masked with mask first.
 uint64_t hashbytes(std::string_view s, uint64_t mask)
 {
     const char *p = s.data();
     std::size_t n = s.size();
     uint64_t lo, hi;
-    load16(p, n, lo, hi);
-    uint64_t h = hash16(lo & mask, hi & mask, n);
-    for (std::size_t i = 16; i < n; i += 16) {
-        if (n - i >= 16) {
-            lo = load8(p + i);
-            hi = load8(p + i + 8);
-        } else {
-            load16(p + i, n - i, lo, hi);
-        }
-        h = mum((lo & mask) ^ K0 ^ h, (hi & mask) ^ K1);
+    if (n <= 16) {
+        load16(p, n, lo, hi);
+        return hash16(lo & mask, hi & mask, n);
     }
-    return h;
+    uint64_t acc = hash16(load8(p) & mask, load8(p + 8) & mask, n);
+    uint64_t k = K2;
+    for (std::size_t i = 16; n - i > 16; i += 16, k += K0)
+        acc += mum((load8(p + i) & mask) ^ k, (load8(p + i + 8) & mask) ^ K1);
+    acc += mum((load8(p + n - 16) & mask) ^ K1, (load8(p + n - 8) & mask) ^ k);
+    return mum(acc ^ K0, (acc >> 29) ^ K2);
+}
+
+// Whether the n bytes at a and at b are equal with the letters folded, eight at a time (the
+// last eight taken from the end).
+bool foldeq(const char *a, const char *b, std::size_t n)
+{
+    uint64_t d = 0;
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8)
+            d |= fold8(load8(a + i)) ^ fold8(load8(b + i));
+        d |= fold8(load8(a + n - 8)) ^ fold8(load8(b + n - 8));
+    } else {
+        uint64_t alo, ahi, blo, bhi;
+        load16(a, n, alo, ahi);
+        load16(b, n, blo, bhi);
+        d = fold8(alo) ^ fold8(blo);
+    }
+    return d == 0;
 }
 
 // The region of the stored strings grows by remapping, which moves no bytes; it is given huge
@@ -161,7 +198,7 @@ uint64_t foldingtree::hashof(std::string_view s) { return hashbytes(s, hashmask)
 
 bool foldingtree::same(std::string_view s, std::string_view t)
 {
-    return s.size() == t.size() && foldcmp(s, t) == 0;
+    return s.size() == t.size() && foldeq(s.data(), t.data(), s.size());
 }
 
 template <class V>
@@ -357,21 +394,21 @@ void strtree<V>::place(std::string_view s, uint64_t h)
     }
 }
 
-// The middle stage of the look-up of string j: its stored match, if its home slot names one,
-// is asked for (its first characters and its last).
+// The middle stage of the look-up of a string of n characters whose hash is h: its stored
+// match, if the slots from its home on name one, is asked for (its first characters and its
+// last).
 template <class V>
-void strtree<V>::ahead(uint64_t j)
+void strtree<V>::ahead(uint64_t h, std::size_t n)
 {
-    const pending &q = pending_[j % RING];
-    part &pt = partof(q.h);
-    uint32_t tag = tagof(q.h);
+    part &pt = partof(h);
+    uint32_t tag = tagof(h);
     for (std::size_t i = tag & pt.mask;; i = (i + 1) & pt.mask) {
         uint64_t e = pt.slots[i];
         if (!e)
             return;
         if ((e >> (64 - TAGBITS)) == tag) {
             __builtin_prefetch(node(e & REFMASK));
-            __builtin_prefetch(node(e & REFMASK) + COUNTBYTES + q.n);
+            __builtin_prefetch(node(e & REFMASK) + COUNTBYTES + n);
             return;
         }
     }
@@ -413,9 +450,36 @@ void strtree<V>::tree(std::string_view s)
     part &pt = partof(q.h);
     __builtin_prefetch(&pt.slots[tagof(q.h) & pt.mask]);
     if (j >= placed_ + STEP)
-        ahead(j - STEP);
+        ahead(pending_[(j - STEP) % RING].h, pending_[(j - STEP) % RING].n);
     if (j >= placed_ + 2 * STEP)
         placering(placed_++);
+}
+
+template <class V>
+void strtree<V>::tree(const std::string_view *batch, std::size_t n)
+{
+    std::size_t j = 0;
+    if (!parts_) {
+        while (j < n && ascending_ && ascend(batch[j]))
+            ++j;
+        if (j == n)
+            return;
+        makeindex();
+    }
+    flush();
+    // The same three stages as for strings given one at a time, on the strings where they are.
+    uint64_t h[RING];
+    for (std::size_t k = j; k < n + 2 * STEP; ++k) {
+        if (k < n) {
+            uint64_t hk = h[k % RING] = V::hashof(batch[k]);
+            part &pt = partof(hk);
+            __builtin_prefetch(&pt.slots[tagof(hk) & pt.mask]);
+        }
+        if (k >= j + STEP && k - STEP < n)
+            ahead(h[(k - STEP) % RING], batch[k - STEP].size());
+        if (k >= j + 2 * STEP && k - 2 * STEP < n)
+            place(batch[k - 2 * STEP], h[(k - 2 * STEP) % RING]);
+    }
 }
 
 template <class V>

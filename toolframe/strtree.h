@@ -130,6 +130,10 @@ public:
     // outlive the call.
     void tree(std::string_view s);
 
+    // Inserts each of the n strings in turn, as tree does; they need only outlive the call.
+    // Their look-ups overlap as those of strings given one at a time do, without a copy.
+    void tree(const std::string_view *batch, std::size_t n);
+
     // Counting variant: counts the word of n characters at p, n at most 16, as tree does; the
     // 16 bytes from p on must be readable (those past the word are not looked at).
     void countword(const char *p, std::size_t n)
@@ -144,7 +148,7 @@ public:
     std::size_t size();
 
 private:
-    static constexpr std::size_t STEP = 12;        // strings between the stages of a look-up
+    static constexpr std::size_t STEP = 8;         // strings between the stages of a look-up
     static constexpr std::size_t RING = 32;        // strings on their way: more than 2 STEP
     static constexpr std::size_t RINGBYTES = 256;  // a longer string goes straight in
     static constexpr std::size_t COUNTBYTES = V::counting ? 8 : 0;  // a node's count
@@ -177,7 +181,9 @@ private:
     void flush();
     void sort(item *order, std::size_t n) const;
     void sortrest(item *first, item *last, std::size_t depth) const;
-    void ahead(uint64_t j);
+    // Inlined where it is used: as a call that only asks for memory, the compiler would take
+    // it for one without effect and drop it.
+    [[gnu::always_inline]] inline void ahead(uint64_t h, std::size_t n);
     void placering(uint64_t j);
     void place(std::string_view s, uint64_t h);
     void insert(part &pt, std::size_t slot, uint32_t tag, std::string_view s);

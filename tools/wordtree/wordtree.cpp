@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "alnum.h"
+#include "bytemasks.h"
 #include "strtree.h"
 #include "toolframe.h"
 

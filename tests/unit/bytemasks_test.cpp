@@ -1,7 +1,7 @@
-// The letter and digit masks: the plain loop against the character classes byte by byte, and
-// the vector path, where there is one, against the plain loop, on random blocks that end where
-// the readable memory ends.
-#include "alnum.h"
+// The byte masks: the plain loops against the character classes byte by byte, and the vector
+// paths, where there are any, against them, on random blocks that end where the readable memory
+// ends.
+#include "bytemasks.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -10,7 +10,16 @@
 
 namespace {
 
-// The masks straight from the character classes, one byte at a time.
+// The masks straight from their definitions, one byte at a time.
+uint64_t reference(const unsigned char *p, std::size_t n, unsigned char c)
+{
+    uint64_t m = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        if (p[i] == c)
+            m |= uint64_t{1} << i;
+    return m;
+}
+
 alnummasks reference(const unsigned char *p, std::size_t n)
 {
     alnummasks m{0, 0};
@@ -52,7 +61,7 @@ void expectsame(const alnummasks &got, const alnummasks &want, const char *what,
     EXPECT_EQ(got.digits, want.digits) << what << " digits, " << n << " bytes at offset " << at;
 }
 
-TEST(AlnumMasks, EveryByteValueInEveryPosition)
+TEST(ByteMasks, EveryByteValueInEveryPosition)
 {
     // Each of the 256 values passes through each of the 64 positions of a window.
     unsigned char block[64 + 256];
@@ -65,10 +74,20 @@ TEST(AlnumMasks, EveryByteValueInEveryPosition)
         expectsame(alnumsse2(block + at, 64), want, "vector", at, 64);
 #endif
         expectsame(alnum(block + at, 64), want, "alnum", at, 64);
+        // Every byte value sought, in every position.
+        for (int c = 0; c < 256; ++c) {
+            auto b = static_cast<unsigned char>(c);
+            uint64_t bits = reference(block + at, 64, b);
+            ASSERT_EQ(bytemaskplain(block + at, 64, b), bits) << "plain, byte " << c << " at offset " << at;
+#ifdef KITBAG_SSE2
+            ASSERT_EQ(bytemasksse2(block + at, 64, b), bits) << "vector, byte " << c << " at offset " << at;
+#endif
+            ASSERT_EQ(bytemask(block + at, 64, b), bits) << "bytemask, byte " << c << " at offset " << at;
+        }
     }
 }
 
-TEST(AlnumMasks, RandomBlocksOfEveryLengthAndAlignmentUpToTheirEnd)
+TEST(ByteMasks, RandomBlocksOfEveryLengthAndAlignmentUpToTheirEnd)
 {
     guarded mem;
     std::mt19937 rng(11);
@@ -76,7 +95,7 @@ TEST(AlnumMasks, RandomBlocksOfEveryLengthAndAlignmentUpToTheirEnd)
         for (std::size_t i = 0; i < mem.size(); ++i) {
             // Half of the bytes near the edges of the two classes, the rest of any value.
             const unsigned char edges[] = {'@', 'A', 'Z', '[', '`', 'a', 'z', '{', '/', '0', '9', ':',
-                                           0xC1, 0xE1, 0xB0, 0x00, 0xFF, 0x80};
+                                           '\n', 0xC1, 0xE1, 0xB0, 0x8A, 0x00, 0xFF, 0x80};
             mem.page()[i] = rng() % 2 ? edges[rng() % sizeof edges] : static_cast<unsigned char>(rng());
         }
         for (std::size_t n = 0; n <= 64; ++n) {
@@ -88,6 +107,15 @@ TEST(AlnumMasks, RandomBlocksOfEveryLengthAndAlignmentUpToTheirEnd)
 #ifdef KITBAG_SSE2
                 expectsame(alnumsse2(p, n), want, "vector", back, n);
 #endif
+                // A line end, a NUL (the value a short stretch is padded with) and any byte.
+                for (unsigned char c : {static_cast<unsigned char>('\n'), static_cast<unsigned char>(0),
+                                        static_cast<unsigned char>(rng())}) {
+                    uint64_t bits = reference(p, n, c);
+                    ASSERT_EQ(bytemaskplain(p, n, c), bits) << "plain, byte " << int{c} << ", " << n << " bytes";
+#ifdef KITBAG_SSE2
+                    ASSERT_EQ(bytemasksse2(p, n, c), bits) << "vector, byte " << int{c} << ", " << n << " bytes";
+#endif
+                }
             }
         }
     }
