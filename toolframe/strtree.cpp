@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <tuple>
 #include <sys/mman.h>
 #include <vector>
 
@@ -426,11 +427,32 @@ void strtree<V>::flush()
 {
     for (; placed_ < taken_; ++placed_)
         placering(placed_);
+    flushwords();
+}
+
+template <class V>
+void strtree<V>::flushwords()
+{
+    uint64_t from = wordsin_ > WORDSAHEAD ? wordsin_ - WORDSAHEAD : 0;
+    for (uint64_t j = from; j < wordsin_; ++j) {
+        const pendingword &w = pendingwords_[j % WORDSAHEAD];
+        shorts_.count(w.lo, w.hi, w.n, w.h);
+    }
+    wordsin_ = 0;
 }
 
 template <class V>
 void strtree<V>::tree(std::string_view s)
 {
+    if constexpr (V::counting) {
+        if (!s.empty() && s.size() <= 16) {
+            uint64_t lo, hi;
+            load16(s.data(), s.size(), lo, hi);
+            shorts_.ready();
+            shorts_.count(lo, hi, s.size(), hash16(lo, hi, s.size()));
+            return;
+        }
+    }
     if (!parts_) {
         if (ascending_ && ascend(s))
             return;
@@ -458,6 +480,11 @@ void strtree<V>::tree(std::string_view s)
 template <class V>
 void strtree<V>::tree(const std::string_view *batch, std::size_t n)
 {
+    if constexpr (V::counting) {
+        for (std::size_t k = 0; k < n; ++k)
+            tree(batch[k]);
+        return;
+    }
     std::size_t j = 0;
     if (!parts_) {
         while (j < n && ascending_ && ascend(batch[j]))
@@ -486,7 +513,7 @@ template <class V>
 std::size_t strtree<V>::size()
 {
     flush();
-    return count_;
+    return count_ + shorts_.size();
 }
 
 // Sorts [first, last), whose strings agree on their first depth characters (in the variant's
@@ -621,6 +648,10 @@ void strtree<V>::walkprint(textout &out)
     for (uint64_t ref = 0; ref < textbytes_; ref += nodesize(ref))
         order[n++] = item{V::key(view(ref)), ref};
     sort(order.get(), n);
+    if constexpr (V::counting) {
+        printcounted(out, order.get(), n);
+        return;
+    }
     // The strings are printed in an order unrelated to where they are stored: each is asked
     // for a few strings ahead.
     for (std::size_t i = 0; i < n; ++i) {
@@ -630,5 +661,153 @@ void strtree<V>::walkprint(textout &out)
     }
 }
 
+// Counting variant: writes the short words, whose parts are each in order, and the longer ones
+// (longs, in order) as one sequence in order, by always taking the least of the words at the
+// heads of the parts and of longs.
+template <class V>
+void strtree<V>::printcounted(textout &out, const item *longs, std::size_t nlongs)
+{
+    shorts_.sortparts();
+    // A head is known by its first 16 bytes (as two keys, the first byte highest) and its
+    // length; two long words with equal keys are compared whole.
+    struct head {
+        uint64_t k1, k2;
+        std::size_t len;
+        int from;  // the part, or PARTS for longs
+    };
+    constexpr int LONGS = shortcounts::PARTS;
+    std::size_t at[LONGS + 1] = {};
+    auto textof = [&](const head &h) {
+        return h.from == LONGS ? view(longs[at[LONGS]].ref) : shorts_.sortedpart(h.from)[at[h.from]].text();
+    };
+    auto make = [&](int from) {
+        std::string_view t = from == LONGS ? view(longs[at[LONGS]].ref) : shorts_.sortedpart(from)[at[from]].text();
+        uint64_t lo, hi;
+        load16(t.data(), t.size() < 16 ? t.size() : 16, lo, hi);
+        if constexpr (little) {
+            lo = __builtin_bswap64(lo);
+            hi = __builtin_bswap64(hi);
+        }
+        return head{lo, hi, t.size(), from};
+    };
+    auto later = [&](const head &a, const head &b) {  // a after b: the heap's order
+        if (a.k1 != b.k1)
+            return a.k1 > b.k1;
+        if (a.k2 != b.k2)
+            return a.k2 > b.k2;
+        if (a.len <= 16 || b.len <= 16)
+            return a.len > b.len;
+        return countingtree::compare(textof(a).substr(16), textof(b).substr(16)) > 0;
+    };
+    std::vector<head> heap;
+    for (int i = 0; i < LONGS; ++i)
+        if (shorts_.sorted(i) > 0)
+            heap.push_back(make(i));
+    if (nlongs > 0)
+        heap.push_back(make(LONGS));
+    std::make_heap(heap.begin(), heap.end(), later);
+    while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), later);
+        head &h = heap.back();
+        if (h.from == LONGS) {
+            uint64_t ref = longs[at[LONGS]].ref;
+            out.number(static_cast<int64_t>(load8(node(ref))), 4);
+            out.put(' ');
+            out.write(view(ref));
+        } else {
+            const shortcounts::slot &sl = shorts_.sortedpart(h.from)[at[h.from]];
+            out.number(static_cast<int64_t>(sl.count()), 4);
+            out.put(' ');
+            out.write(sl.text());
+        }
+        out.put('\n');
+        std::size_t left = h.from == LONGS ? nlongs : shorts_.sorted(h.from);
+        if (++at[h.from] < left) {
+            h = make(h.from);
+            std::push_heap(heap.begin(), heap.end(), later);
+        } else {
+            heap.pop_back();
+        }
+    }
+}
+
 template class strtree<countingtree>;
 template class strtree<foldingtree>;
+
+namespace strtreedetail {
+
+shortcounts::~shortcounts()
+{
+    if (!parts_)
+        return;
+    for (int i = 0; i < PARTS; ++i)
+        std::free(parts_[i].slots);
+    std::free(parts_);
+}
+
+// Stores the n words at from in a fresh array of size slots for part pt, each in its place.
+void shortcounts::place(part &pt, std::size_t size, const slot *from, std::size_t n)
+{
+    auto *fresh = static_cast<slot *>(std::calloc(size, sizeof(slot)));
+    if (!fresh)
+        die(nomem_);
+    std::size_t mask = size - 1;
+    for (std::size_t k = 0; k < n; ++k) {
+        const slot &sl = from[k];
+        if (sl.meta == 0)
+            continue;
+        std::size_t i = hash16(sl.lo, sl.hi, sl.meta & 0xFF) & mask;
+        while (fresh[i].meta)
+            i = (i + 1) & mask;
+        fresh[i] = sl;
+    }
+    std::free(pt.slots);
+    pt.slots = fresh;
+    pt.mask = mask;
+}
+
+void shortcounts::grow(part &pt) { place(pt, (pt.mask + 1) * 2, pt.slots, pt.mask + 1); }
+
+// Makes the parts at the first word; after printing, puts each part's words back in their
+// places.
+void shortcounts::prepare()
+{
+    if (!parts_) {
+        parts_ = static_cast<part *>(std::calloc(PARTS, sizeof(part)));
+        if (!parts_)
+            die(nomem_);
+        for (int i = 0; i < PARTS; ++i) {
+            parts_[i].slots = static_cast<slot *>(std::calloc(16, sizeof(slot)));
+            if (!parts_[i].slots)
+                die(nomem_);
+            parts_[i].mask = 15;
+        }
+        return;
+    }
+    for (int i = 0; i < PARTS; ++i)
+        place(parts_[i], parts_[i].mask + 1, parts_[i].slots, parts_[i].used);
+    sorted_ = false;
+}
+
+void shortcounts::sortparts()
+{
+    if (!parts_ || sorted_)
+        return;
+    for (int i = 0; i < PARTS; ++i) {
+        part &pt = parts_[i];
+        std::size_t n = 0;
+        for (std::size_t k = 0; k <= pt.mask; ++k)
+            if (pt.slots[k].meta)
+                pt.slots[n++] = pt.slots[k];
+        // The characters as big-endian numbers, then the length: byte order, with a word
+        // that begins another first (the bytes after a word's end are zeros).
+        auto key = [](const slot &sl) {
+            return little ? std::make_tuple(__builtin_bswap64(sl.lo), __builtin_bswap64(sl.hi), sl.meta & 0xFF)
+                          : std::make_tuple(sl.lo, sl.hi, sl.meta & 0xFF);
+        };
+        std::sort(pt.slots, pt.slots + n, [&key](const slot &a, const slot &b) { return key(a) < key(b); });
+    }
+    sorted_ = true;
+}
+
+}  // namespace strtreedetail

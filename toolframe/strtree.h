@@ -5,21 +5,25 @@
 //               spelling seen first stays
 //
 // The set is built the way its use asks for. Each distinct string is stored once (with its
-// count), back to back with the others in the order they first came. While the strings come in
-// ascending order, each is only compared with the one before it: sorted input is one pass, with
-// no index and no sort. From the first string out of order on, every string is looked up in a
-// hash index, so that an equal string costs one look-up and no allocation wherever it would
-// have fallen in a tree; the distinct strings are then put in order once, when the set is
+// count), and an equal string costs one look-up in a hash index and no allocation, wherever it
+// would have fallen in a tree; the distinct strings are put in order once, when the set is
 // printed. Their order is a strict total order consistent with the variant's equality, so what
 // is printed is the in-order walk of a search tree built from the same strings: the same
 // strings in the same order, each with its first spelling (and its count), whatever the order
 // of the input.
 //
-// The look-up of a string is spread over the arrival of the strings after it: tree copies each
-// into a short ring and asks for its home slot, asks for its stored match a few strings later,
-// and places it a few strings after that, so that the memory the index and the stored strings
-// need is on its way for many strings at once instead of one wait after another. Short words
-// (countword) are looked up at once, straight from the caller's text.
+// The folding variant stores its strings back to back in the order they first came. While
+// they come in ascending order, each is only compared with the one before it: sorted input is
+// one pass, with no index and no sort. From the first string out of order on, the look-up of a
+// string is spread over the arrival of the strings after it: its home slot is asked for at
+// once, its stored match a few strings later, and it is placed a few strings after that, so
+// that the memory the index and the stored strings need is on its way for many strings at once
+// instead of one wait after another. A batch of strings goes the same way straight from the
+// caller's text; a single string is first copied into a short ring.
+//
+// The counting variant keeps its strings of 1 to 16 characters whole in the slots of a table
+// of their own, so that a look-up reads one slot; a word from countword has its slot asked for
+// at once and is counted a few words later. Its other strings go the folding variant's way.
 #ifndef KITBAG_STRTREE_H
 #define KITBAG_STRTREE_H
 
@@ -76,22 +80,30 @@ namespace strtreedetail {
 
 constexpr bool little = std::endian::native == std::endian::little;
 
-// The first n of 16 bytes read as two 8-byte words (lo the first eight): mask16(n) keeps
+// The first n of 16 bytes read as two 8-byte words (lo the first eight): firstbytes(n) keeps
 // exactly those bytes.
 struct mask16 {
     uint64_t lo, hi;
 };
-inline mask16 bytemask(std::size_t n)
-{
-    auto first = [](std::size_t k) -> uint64_t {  // the first k bytes of a word, k at most 8
-        if (k >= 8)
-            return ~uint64_t{0};
-        if (k == 0)
-            return 0;
-        return little ? ~uint64_t{0} >> (64 - 8 * k) : ~uint64_t{0} << (64 - 8 * k);
-    };
-    return {first(n), first(n > 8 ? n - 8 : 0)};
-}
+// A table, so that the mask costs no branch on the length.
+struct firstbytestable {
+    mask16 m[17];
+    constexpr firstbytestable() : m()
+    {
+        for (std::size_t n = 0; n <= 16; ++n) {
+            auto first = [](std::size_t k) -> uint64_t {  // the first k bytes of a word, k at most 8
+                if (k >= 8)
+                    return ~uint64_t{0};
+                if (k == 0)
+                    return 0;
+                return little ? ~uint64_t{0} >> (64 - 8 * k) : ~uint64_t{0} << (64 - 8 * k);
+            };
+            m[n] = {first(n), first(n > 8 ? n - 8 : 0)};
+        }
+    }
+};
+inline constexpr firstbytestable FIRSTBYTES;
+inline mask16 firstbytes(std::size_t n) { return FIRSTBYTES.m[n]; }
 
 inline uint64_t load8(const void *p)
 {
@@ -110,18 +122,99 @@ inline uint64_t mum(uint64_t a, uint64_t b)
 constexpr uint64_t K0 = 0xA0761D6478BD642Full, K1 = 0xE7037ED1A0B428DBull, K2 = 0x8EBC6AF09C88C6E3ull;
 
 // The hash of a string of n bytes, at most 16, whose bytes (masked, zeros past the end) are lo
-// and hi. Longer strings go on from it sixteen bytes at a time (see hashof).
+// and hi. Longer strings go on from it (see hashof).
 inline uint64_t hash16(uint64_t lo, uint64_t hi, std::size_t n)
 {
     return mum(lo ^ K0, hi ^ K1 ^ (n * K2));
 }
+
+// The counting variant's strings of 1 to 16 characters, kept whole in the slots of a table of
+// their own, so that a look-up reads one slot and no node: open addressing with linear
+// probing, in 256 parts by the hash's top byte, each a power of two in size, at most 13/16
+// full, and grown on its own. For printing, each part's words are put in order at the start
+// of its slots (the next count puts them back in their places).
+class shortcounts {
+public:
+    struct slot {
+        uint64_t lo, hi;  // the characters, in memory order, zeros after the end
+        uint64_t meta;    // the count above the length (1 to 16); 0: an empty slot
+        std::string_view text() const
+        {
+            return {reinterpret_cast<const char *>(this), static_cast<std::size_t>(meta & 0xFF)};
+        }
+        uint64_t count() const { return meta >> 8; }
+    };
+    static constexpr int PARTS = 256;
+
+    explicit shortcounts(const char *nomem) : nomem_(nomem) {}
+    ~shortcounts();
+    shortcounts(const shortcounts &) = delete;
+    shortcounts &operator=(const shortcounts &) = delete;
+
+    // Makes the table ready for counting: made at the first word, put back in place after
+    // printing.
+    void ready()
+    {
+        if (!parts_ || sorted_)
+            prepare();
+    }
+    // The slot where a word whose hash is h is looked for first, to ask for ahead of the
+    // look-up (ready must have been called).
+    const slot *home(uint64_t h) const
+    {
+        const part &pt = parts_[h >> 56];
+        return &pt.slots[h & pt.mask];
+    }
+    // Counts the word of n characters whose bytes are lo and hi and whose hash (hash16) is h
+    // (ready must have been called).
+    void count(uint64_t lo, uint64_t hi, std::size_t n, uint64_t h)
+    {
+        part &pt = parts_[h >> 56];
+        for (std::size_t i = h & pt.mask;; i = (i + 1) & pt.mask) {
+            slot &sl = pt.slots[i];
+            if (sl.lo == lo && sl.hi == hi && (sl.meta & 0xFF) == n) {
+                sl.meta += 256;
+                return;
+            }
+            if (sl.meta == 0) {
+                sl = slot{lo, hi, 256 | n};
+                ++words_;
+                if (++pt.used * 16 > (pt.mask + 1) * 13)
+                    grow(pt);
+                return;
+            }
+        }
+    }
+    std::size_t size() const { return words_; }
+
+    // Puts every part's words in order at the start of its slots: byte order, a word that
+    // begins another before it. Part i then holds sorted(i) words.
+    void sortparts();
+    const slot *sortedpart(int i) const { return parts_ ? parts_[i].slots : nullptr; }
+    std::size_t sorted(int i) const { return parts_ ? parts_[i].used : 0; }
+
+private:
+    struct part {
+        slot *slots = nullptr;
+        std::size_t mask = 0;
+        std::size_t used = 0;
+    };
+    void prepare();
+    void grow(part &pt);
+    void place(part &pt, std::size_t size, const slot *from, std::size_t n);
+
+    const char *nomem_;
+    part *parts_ = nullptr;
+    bool sorted_ = false;
+    std::size_t words_ = 0;
+};
 
 }  // namespace strtreedetail
 
 template <class V>
 class strtree {
 public:
-    explicit strtree(const treemessages &nomem) : nomem_(nomem) {}
+    explicit strtree(const treemessages &nomem) : nomem_(nomem), shorts_(nomem.tree) {}
     ~strtree();
     strtree(const strtree &) = delete;
     strtree &operator=(const strtree &) = delete;
@@ -134,10 +227,23 @@ public:
     // Their look-ups overlap as those of strings given one at a time do, without a copy.
     void tree(const std::string_view *batch, std::size_t n);
 
-    // Counting variant: counts the word of n characters at p, n at most 16, as tree does; the
-    // 16 bytes from p on must be readable (those past the word are not looked at).
+    // Counting variant: counts the word of n characters at p (1 to 16) as tree does; the 16
+    // bytes from p on must be readable (those past the word are not looked at).
+    // The word's slot is asked for at once, and the word counted WORDSAHEAD words later.
     void countword(const char *p, std::size_t n)
-        requires V::counting;
+        requires V::counting
+    {
+        using namespace strtreedetail;
+        mask16 m = firstbytes(n);
+        pendingword w{load8(p) & m.lo, load8(p + 8) & m.hi, 0, n};
+        w.h = hash16(w.lo, w.hi, n);
+        shorts_.ready();
+        __builtin_prefetch(shorts_.home(w.h));
+        pendingword &old = pendingwords_[wordsin_ % WORDSAHEAD];
+        if (wordsin_++ >= WORDSAHEAD)
+            shorts_.count(old.lo, old.hi, old.n, old.h);
+        old = w;
+    }
 
     // Writes every string in order: "%4d %s\n" (count and string) in the counting variant,
     // the string and a line end in the folding variant. The index is let go while printing
@@ -186,6 +292,7 @@ private:
     [[gnu::always_inline]] inline void ahead(uint64_t h, std::size_t n);
     void placering(uint64_t j);
     void place(std::string_view s, uint64_t h);
+    void printcounted(textout &out, const item *longs, std::size_t nlongs);
     void insert(part &pt, std::size_t slot, uint32_t tag, std::string_view s);
     bool ascend(std::string_view s);
     uint64_t strsave(std::string_view s);   // a new node holding a copy of s: its number
@@ -207,7 +314,23 @@ private:
     std::size_t textbytes_ = 0, textroom_ = 0;
     std::size_t count_ = 0;
     uint64_t last_ = 0;          // the node stored last
-    bool ascending_ = true;      // the nodes are in ascending order as stored
+    // The nodes are in ascending order as stored. The counting variant keeps its short words
+    // apart, so its nodes are never taken for the whole set in order.
+    bool ascending_ = !V::counting;
+
+    // Counting variant: the words of 1 to 16 characters; the nodes and the index hold the
+    // longer ones.
+    strtreedetail::shortcounts shorts_;
+    // The words given to countword not yet counted: the last min(wordsin_, WORDSAHEAD), word j
+    // in place j modulo WORDSAHEAD.
+    static constexpr std::size_t WORDSAHEAD = 8;
+    struct pendingword {
+        uint64_t lo, hi, h;
+        std::size_t n;
+    };
+    pendingword pendingwords_[WORDSAHEAD];
+    uint64_t wordsin_ = 0;
+    void flushwords();
 
     // The index, made when the first string comes out of order; nullptr before that and
     // while it is let go.
@@ -223,37 +346,6 @@ private:
     pending pending_[RING];
     uint64_t taken_ = 0, placed_ = 0;
 };
-
-template <class V>
-inline void strtree<V>::countword(const char *p, std::size_t n)
-    requires V::counting
-{
-    using namespace strtreedetail;
-    if (!parts_ || n > 16) {
-        tree(std::string_view(p, n));
-        return;
-    }
-    mask16 m = bytemask(n);
-    uint64_t lo = load8(p) & m.lo, hi = load8(p + 8) & m.hi;
-    uint64_t h = hash16(lo, hi, n);
-    part &pt = partof(h);
-    uint32_t tag = tagof(h);
-    for (std::size_t i = tag & pt.mask;; i = (i + 1) & pt.mask) {
-        uint64_t e = pt.slots[i];
-        if ((e >> (64 - TAGBITS)) == tag) {
-            unsigned char *nd = node(e & REFMASK);
-            if (nd[COUNTBYTES] == n && (load8(nd + COUNTBYTES + 1) & m.lo) == lo &&
-                (load8(nd + COUNTBYTES + 9) & m.hi) == hi) {
-                uint64_t count = load8(nd) + 1;
-                std::memcpy(nd, &count, 8);
-                return;
-            }
-        } else if (e == 0) {
-            insert(pt, i, tag, std::string_view(p, n));
-            return;
-        }
-    }
-}
 
 extern template class strtree<countingtree>;
 extern template class strtree<foldingtree>;

@@ -1,6 +1,7 @@
 // wordtree: counts how often each distinct word of standard input occurs and lists the words
 // with their counts in ascending order of character codes. A word is a letter followed by any
 // number of letters and digits; upper and lower case are distinct.
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -38,11 +39,11 @@ const option options[] = {
 
 const treemessages nomem{"wordtree: out of memory in tree", "wordtree: out of memory in strsave"};
 
-// Splits the input into words, of any length, and hands each to count. It looks at 64 bytes at
-// a time: from bit masks of the letters and digits it finds every word's first and last byte
-// without a branch per byte. A run of letters and digits is a word from its first letter on;
-// digits before that letter are passed over. A word that reaches the end of a block is
-// gathered in spill until the word ends.
+// Splits the input into words, of any length, and counts each. It looks at 64 bytes at a time:
+// from bit masks of the letters and digits it finds where every word begins and ends without a
+// branch per byte. A run of letters and digits is a word from its first letter on; digits
+// before that letter are passed over. A word that reaches the end of a block is gathered in
+// spill until the word ends.
 class wordscan {
 public:
     explicit wordscan(strtree<countingtree> &words) : words_(words) {}
@@ -78,24 +79,29 @@ public:
 private:
     static const char *text(const unsigned char *p) { return reinterpret_cast<const char *>(p); }
 
-    // Counts the word that ends just before stop.
-    void emit(const unsigned char *stop)
+    // Counts the word of n characters at s, in this block. A short one is counted straight
+    // from the block when 16 bytes can be read there.
+    void count(const unsigned char *s, std::size_t n)
+    {
+        if (n <= 16 && end_ - s >= 16)
+            words_.countword(text(s), n);
+        else
+            words_.tree(std::string_view(text(s), n));
+    }
+
+    // Counts the word that began in an earlier window and ends just before stop.
+    void finish(const unsigned char *stop)
     {
         if (start_) {
-            auto n = static_cast<std::size_t>(stop - start_);
-            // A short word is counted straight from the block when 16 bytes can be read there.
-            if (n <= 16 && end_ - start_ >= 16)
-                words_.countword(text(start_), n);
-            else
-                words_.tree(std::string_view(text(start_), n));
+            count(start_, static_cast<std::size_t>(stop - start_));
         } else {
             spill_.append(text(first_), text(stop));
             words_.tree(spill_);
         }
     }
 
-    // Finds the words that begin and end in the n bytes at p (n at most 64; fewer only at the
-    // end of a block, where a word still going on is left open).
+    // Counts the words that end in the n bytes at p (n at most 64; fewer only at the end of a
+    // block), and notes where a word that goes on past them began.
     void window(const unsigned char *p, std::size_t n)
     {
         alnummasks cls = alnum(p, n);
@@ -112,12 +118,19 @@ private:
         uint64_t carried = (inword << 1) | (inword_ ? 1 : 0);
         uint64_t starts = inword & ~carried;
         uint64_t ends = ~inword & carried & (n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1);
-        for (uint64_t m = starts | ends; m; m &= m - 1) {
-            int i = __builtin_ctzll(m);
-            if (starts >> i & 1)
-                start_ = p + i;
-            else
-                emit(p + i);
+        // Starts and ends alternate; the first end closes a word going on from before.
+        if (inword_ && ends) {
+            finish(p + std::countr_zero(ends));
+            ends &= ends - 1;
+        }
+        for (; starts; starts &= starts - 1) {
+            const unsigned char *s = p + std::countr_zero(starts);
+            if (!ends) {
+                start_ = s;  // the last word goes on past this window
+                break;
+            }
+            count(s, static_cast<std::size_t>(p + std::countr_zero(ends) - s));
+            ends &= ends - 1;
         }
         inword_ = inword >> (n - 1) & 1;
         indigits_ = passed >> (n - 1) & 1;
