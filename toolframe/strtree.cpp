@@ -673,15 +673,15 @@ void strtree<V>::printcounted(textout &out, const item *longs, std::size_t nlong
     struct head {
         uint64_t k1, k2;
         std::size_t len;
-        int from;  // the part, or PARTS for longs
+        int from;  // the part, or LONGS for the longer words
     };
     constexpr int LONGS = shortcounts::PARTS;
     std::size_t at[LONGS + 1] = {};
-    auto textof = [&](const head &h) {
-        return h.from == LONGS ? view(longs[at[LONGS]].ref) : shorts_.sortedpart(h.from)[at[h.from]].text();
+    auto textof = [&](int from) {
+        return from == LONGS ? view(longs[at[LONGS]].ref) : shorts_.text(from, at[from]);
     };
     auto make = [&](int from) {
-        std::string_view t = from == LONGS ? view(longs[at[LONGS]].ref) : shorts_.sortedpart(from)[at[from]].text();
+        std::string_view t = textof(from);
         uint64_t lo, hi;
         load16(t.data(), t.size() < 16 ? t.size() : 16, lo, hi);
         if constexpr (little) {
@@ -697,7 +697,7 @@ void strtree<V>::printcounted(textout &out, const item *longs, std::size_t nlong
             return a.k2 > b.k2;
         if (a.len <= 16 || b.len <= 16)
             return a.len > b.len;
-        return countingtree::compare(textof(a).substr(16), textof(b).substr(16)) > 0;
+        return countingtree::compare(textof(a.from).substr(16), textof(b.from).substr(16)) > 0;
     };
     std::vector<head> heap;
     for (int i = 0; i < LONGS; ++i)
@@ -709,17 +709,10 @@ void strtree<V>::printcounted(textout &out, const item *longs, std::size_t nlong
     while (!heap.empty()) {
         std::pop_heap(heap.begin(), heap.end(), later);
         head &h = heap.back();
-        if (h.from == LONGS) {
-            uint64_t ref = longs[at[LONGS]].ref;
-            out.number(static_cast<int64_t>(load8(node(ref))), 4);
-            out.put(' ');
-            out.write(view(ref));
-        } else {
-            const shortcounts::slot &sl = shorts_.sortedpart(h.from)[at[h.from]];
-            out.number(static_cast<int64_t>(sl.count()), 4);
-            out.put(' ');
-            out.write(sl.text());
-        }
+        uint64_t count = h.from == LONGS ? load8(node(longs[at[LONGS]].ref)) : shorts_.count(h.from, at[h.from]);
+        out.number(static_cast<int64_t>(count), 4);
+        out.put(' ');
+        out.write(textof(h.from));
         out.put('\n');
         std::size_t left = h.from == LONGS ? nlongs : shorts_.sorted(h.from);
         if (++at[h.from] < left) {
@@ -738,35 +731,60 @@ namespace strtreedetail {
 
 shortcounts::~shortcounts()
 {
-    if (!parts_)
-        return;
-    for (int i = 0; i < PARTS; ++i)
-        std::free(parts_[i].slots);
-    std::free(parts_);
+    if (parts_) {
+        for (int i = 0; i < PARTS; ++i)
+            std::free(parts_[i].slots);
+        std::free(parts_);
+    }
+    std::free(carried_);
 }
 
-// Stores the n words at from in a fresh array of size slots for part pt, each in its place.
-void shortcounts::place(part &pt, std::size_t size, const slot *from, std::size_t n)
+// Stores a new word in the empty slot sl of pt, and grows the part by a quarter when it is
+// 4/5 full.
+void shortcounts::insert(part &pt, unsigned char *sl, uint64_t lo, uint64_t hi, std::size_t n)
 {
-    auto *fresh = static_cast<slot *>(std::calloc(size, sizeof(slot)));
+    std::memcpy(sl, &lo, 8);
+    if (pt.himask)
+        std::memcpy(sl + 8, &hi, 8);
+    auto meta = static_cast<uint32_t>(32 | n);
+    std::memcpy(sl + pt.stride - 4, &meta, 4);
+    ++words_;
+    if (++pt.used * 5 > pt.size * 4)
+        place(pt, pt.size + pt.size / 4, pt.size);
+}
+
+// Moves the words among the first n slots of pt into a fresh array of size slots, each in its
+// place, those with the highest counts first (a counting sort on the bits of the count), so
+// that they take their home slots: they are the ones looked up most.
+void shortcounts::place(part &pt, std::size_t size, std::size_t n)
+{
+    // 8 bytes of room after the last slot: a short slot's masked second word is read there.
+    auto *fresh = static_cast<unsigned char *>(std::calloc(size * pt.stride + 8, 1));
     if (!fresh)
         die(nomem_);
-    std::size_t mask = size - 1;
-    for (std::size_t k = 0; k < n; ++k) {
-        const slot &sl = from[k];
-        if (sl.meta == 0)
-            continue;
-        std::size_t i = hash16(sl.lo, sl.hi, sl.meta & 0xFF) & mask;
-        while (fresh[i].meta)
-            i = (i + 1) & mask;
-        fresh[i] = sl;
+    auto metaof = [&pt](const unsigned char *sl) { return load4(sl + pt.stride - 4); };
+    std::size_t first[34] = {};
+    for (std::size_t k = 0; k < n; ++k)
+        if (uint32_t meta = metaof(pt.slots + k * pt.stride))
+            ++first[33 - std::bit_width(meta >> 5)];
+    for (std::size_t b = 1; b < 34; ++b)
+        first[b] += first[b - 1];
+    std::vector<uint32_t> order(first[33]);
+    for (std::size_t k = 0; k < n; ++k)
+        if (uint32_t meta = metaof(pt.slots + k * pt.stride))
+            order[--first[33 - std::bit_width(meta >> 5)]] = static_cast<uint32_t>(k);
+    for (uint32_t k : order) {
+        const unsigned char *from = pt.slots + k * pt.stride;
+        uint64_t lo = load8(from), hi = load8(from + 8) & pt.himask;
+        std::size_t i = homeof(hash16(lo, hi, metaof(from) & 31), size);
+        while (metaof(fresh + i * pt.stride))
+            i = i + 1 == size ? 0 : i + 1;
+        std::memcpy(fresh + i * pt.stride, from, pt.stride);
     }
     std::free(pt.slots);
     pt.slots = fresh;
-    pt.mask = mask;
+    pt.size = size;
 }
-
-void shortcounts::grow(part &pt) { place(pt, (pt.mask + 1) * 2, pt.slots, pt.mask + 1); }
 
 // Makes the parts at the first word; after printing, puts each part's words back in their
 // places.
@@ -777,35 +795,92 @@ void shortcounts::prepare()
         if (!parts_)
             die(nomem_);
         for (int i = 0; i < PARTS; ++i) {
-            parts_[i].slots = static_cast<slot *>(std::calloc(16, sizeof(slot)));
-            if (!parts_[i].slots)
+            part &pt = parts_[i];
+            pt.stride = i < 256 ? 12 : 20;
+            pt.himask = i < 256 ? 0 : ~uint64_t{0};
+            pt.size = 16;
+            pt.slots = static_cast<unsigned char *>(std::calloc(pt.size * pt.stride + 8, 1));
+            if (!pt.slots)
                 die(nomem_);
-            parts_[i].mask = 15;
         }
         return;
     }
     for (int i = 0; i < PARTS; ++i)
-        place(parts_[i], parts_[i].mask + 1, parts_[i].slots, parts_[i].used);
+        place(parts_[i], parts_[i].size, parts_[i].used);
     sorted_ = false;
+}
+
+// A word whose count has passed 27 bits: what carried out of it is kept on the side.
+void shortcounts::carry(uint64_t lo, uint64_t hi, std::size_t n)
+{
+    for (std::size_t k = 0; k < ncarried_; ++k) {
+        if (carried_[k].lo == lo && carried_[k].hi == hi && carried_[k].n == n) {
+            carried_[k].extra += uint64_t{1} << 27;
+            return;
+        }
+    }
+    auto *more = static_cast<carried *>(std::realloc(carried_, (ncarried_ + 1) * sizeof(carried)));
+    if (!more)
+        die(nomem_);
+    carried_ = more;
+    carried_[ncarried_++] = carried{lo, hi, n, uint64_t{1} << 27};
+}
+
+uint64_t shortcounts::count(int i, std::size_t k) const
+{
+    const part &pt = parts_[i];
+    const unsigned char *sl = pt.slots + k * pt.stride;
+    uint32_t meta = load4(sl + pt.stride - 4);
+    uint64_t n = meta >> 5;
+    for (std::size_t c = 0; c < ncarried_; ++c)
+        if (carried_[c].lo == load8(sl) && carried_[c].hi == (load8(sl + 8) & pt.himask) && carried_[c].n == (meta & 31))
+            n += carried_[c].extra;
+    return n;
 }
 
 void shortcounts::sortparts()
 {
     if (!parts_ || sorted_)
         return;
+    // The characters as big-endian numbers, then the length: byte order, with a word that
+    // begins another first (the bytes after a word's end are zeros).
+    auto be = [](uint64_t w) { return little ? __builtin_bswap64(w) : w; };
+    struct rec12 {
+        unsigned char b[12];
+    };
+    struct rec20 {
+        unsigned char b[20];
+    };
+    auto less12 = [&be](const rec12 &x, const rec12 &y) {
+        uint64_t a = be(load8(x.b)), c = be(load8(y.b));
+        return a != c ? a < c : (load4(x.b + 8) & 31) < (load4(y.b + 8) & 31);
+    };
+    auto less20 = [&be](const rec20 &x, const rec20 &y) {
+        uint64_t a = be(load8(x.b)), c = be(load8(y.b));
+        if (a != c)
+            return a < c;
+        a = be(load8(x.b + 8));
+        c = be(load8(y.b + 8));
+        return a != c ? a < c : (load4(x.b + 16) & 31) < (load4(y.b + 16) & 31);
+    };
     for (int i = 0; i < PARTS; ++i) {
         part &pt = parts_[i];
         std::size_t n = 0;
-        for (std::size_t k = 0; k <= pt.mask; ++k)
-            if (pt.slots[k].meta)
-                pt.slots[n++] = pt.slots[k];
-        // The characters as big-endian numbers, then the length: byte order, with a word
-        // that begins another first (the bytes after a word's end are zeros).
-        auto key = [](const slot &sl) {
-            return little ? std::make_tuple(__builtin_bswap64(sl.lo), __builtin_bswap64(sl.hi), sl.meta & 0xFF)
-                          : std::make_tuple(sl.lo, sl.hi, sl.meta & 0xFF);
-        };
-        std::sort(pt.slots, pt.slots + n, [&key](const slot &a, const slot &b) { return key(a) < key(b); });
+        for (std::size_t k = 0; k < pt.size; ++k) {
+            const unsigned char *sl = pt.slots + k * pt.stride;
+            if (load4(sl + pt.stride - 4) == 0)
+                continue;
+            if (n != k)
+                std::memcpy(pt.slots + n * pt.stride, sl, pt.stride);
+            ++n;
+        }
+        if (pt.stride == 12) {
+            auto *r = reinterpret_cast<rec12 *>(pt.slots);
+            std::sort(r, r + n, less12);
+        } else {
+            auto *r = reinterpret_cast<rec20 *>(pt.slots);
+            std::sort(r, r + n, less20);
+        }
     }
     sorted_ = true;
 }

@@ -128,23 +128,26 @@ inline uint64_t hash16(uint64_t lo, uint64_t hi, std::size_t n)
     return mum(lo ^ K0, hi ^ K1 ^ (n * K2));
 }
 
+inline uint32_t load4(const void *p)
+{
+    uint32_t w;
+    std::memcpy(&w, p, 4);
+    return w;
+}
+
 // The counting variant's strings of 1 to 16 characters, kept whole in the slots of a table of
-// their own, so that a look-up reads one slot and no node: open addressing with linear
-// probing, in 256 parts by the hash's top byte, each a power of two in size, at most 13/16
-// full, and grown on its own. For printing, each part's words are put in order at the start
-// of its slots (the next count puts them back in their places).
+// their own, so that a look-up reads one slot and no node. A slot holds the characters (8
+// bytes for a string of up to 8, 16 for a longer one, zeros after the end) and then, in 32
+// bits, the count above the length (5 bits); a count too large for its 27 bits carries into a
+// short list on the side. The table is open addressing with linear probing, in 256 parts by
+// the hash's top byte for each of the two slot sizes, each grown on its own by a quarter when
+// it is 4/5 full, so that the table stays between 64% and 80% full: a growth puts the words of
+// the highest counts back first, so that the frequent words keep their home slots. A word's home
+// slot is its hash scaled to the part's size. For printing, each part's words are put in order
+// at the start of its slots (the next count puts them back in their places).
 class shortcounts {
 public:
-    struct slot {
-        uint64_t lo, hi;  // the characters, in memory order, zeros after the end
-        uint64_t meta;    // the count above the length (1 to 16); 0: an empty slot
-        std::string_view text() const
-        {
-            return {reinterpret_cast<const char *>(this), static_cast<std::size_t>(meta & 0xFF)};
-        }
-        uint64_t count() const { return meta >> 8; }
-    };
-    static constexpr int PARTS = 256;
+    static constexpr int PARTS = 512;  // 256 of each slot size
 
     explicit shortcounts(const char *nomem) : nomem_(nomem) {}
     ~shortcounts();
@@ -158,29 +161,31 @@ public:
         if (!parts_ || sorted_)
             prepare();
     }
-    // The slot where a word whose hash is h is looked for first, to ask for ahead of the
-    // look-up (ready must have been called).
-    const slot *home(uint64_t h) const
+    // The slot where a word of n characters whose hash is h is looked for first, to ask for
+    // ahead of the look-up (ready must have been called).
+    const unsigned char *home(uint64_t h, std::size_t n) const
     {
-        const part &pt = parts_[h >> 56];
-        return &pt.slots[h & pt.mask];
+        const part &pt = partof(h, n);
+        return pt.slots + homeof(h, pt.size) * pt.stride;
     }
     // Counts the word of n characters whose bytes are lo and hi and whose hash (hash16) is h
-    // (ready must have been called).
+    // (ready must have been called). The comparison takes no branch on the slot size: a short
+    // slot's second word is masked away.
     void count(uint64_t lo, uint64_t hi, std::size_t n, uint64_t h)
     {
-        part &pt = parts_[h >> 56];
-        for (std::size_t i = h & pt.mask;; i = (i + 1) & pt.mask) {
-            slot &sl = pt.slots[i];
-            if (sl.lo == lo && sl.hi == hi && (sl.meta & 0xFF) == n) {
-                sl.meta += 256;
+        part &pt = partof(h, n);
+        for (std::size_t i = homeof(h, pt.size);; i = i + 1 == pt.size ? 0 : i + 1) {
+            unsigned char *sl = pt.slots + i * pt.stride;
+            uint32_t meta = load4(sl + pt.stride - 4);
+            if (((load8(sl) ^ lo) | ((load8(sl + 8) & pt.himask) ^ hi) | ((meta & 31) ^ n)) == 0) {
+                meta += 32;
+                std::memcpy(sl + pt.stride - 4, &meta, 4);
+                if (meta < 32)
+                    carry(lo, hi, n);
                 return;
             }
-            if (sl.meta == 0) {
-                sl = slot{lo, hi, 256 | n};
-                ++words_;
-                if (++pt.used * 16 > (pt.mask + 1) * 13)
-                    grow(pt);
+            if (meta == 0) {
+                insert(pt, sl, lo, hi, n);
                 return;
             }
         }
@@ -188,25 +193,47 @@ public:
     std::size_t size() const { return words_; }
 
     // Puts every part's words in order at the start of its slots: byte order, a word that
-    // begins another before it. Part i then holds sorted(i) words.
+    // begins another before it. Part i then holds sorted(i) words, the k-th at text(i, k)
+    // with its count at count(i, k).
     void sortparts();
-    const slot *sortedpart(int i) const { return parts_ ? parts_[i].slots : nullptr; }
     std::size_t sorted(int i) const { return parts_ ? parts_[i].used : 0; }
+    std::string_view text(int i, std::size_t k) const
+    {
+        const unsigned char *sl = parts_[i].slots + k * parts_[i].stride;
+        return {reinterpret_cast<const char *>(sl), load4(sl + parts_[i].stride - 4) & 31};
+    }
+    uint64_t count(int i, std::size_t k) const;
 
 private:
     struct part {
-        slot *slots = nullptr;
-        std::size_t mask = 0;
+        unsigned char *slots = nullptr;
+        std::size_t size = 0;     // in slots
         std::size_t used = 0;
+        std::size_t stride = 0;   // 12 or 20 bytes
+        uint64_t himask = 0;      // keeps a slot's second word of characters, or nothing
     };
+    part &partof(uint64_t h, std::size_t n) const { return parts_[(n > 8 ? 256 : 0) + (h >> 56)]; }
+    static std::size_t homeof(uint64_t h, std::size_t size)
+    {
+        return static_cast<std::size_t>(((h & 0xFFFFFFFF) * size) >> 32);
+    }
     void prepare();
-    void grow(part &pt);
-    void place(part &pt, std::size_t size, const slot *from, std::size_t n);
+    void insert(part &pt, unsigned char *sl, uint64_t lo, uint64_t hi, std::size_t n);
+    void place(part &pt, std::size_t size, std::size_t n);
+    void carry(uint64_t lo, uint64_t hi, std::size_t n);
 
     const char *nomem_;
     part *parts_ = nullptr;
     bool sorted_ = false;
     std::size_t words_ = 0;
+    // The words whose counts have passed 27 bits, with what has carried out of them.
+    struct carried {
+        uint64_t lo, hi;
+        std::size_t n;
+        uint64_t extra;
+    };
+    carried *carried_ = nullptr;
+    std::size_t ncarried_ = 0;
 };
 
 }  // namespace strtreedetail
@@ -238,7 +265,7 @@ public:
         pendingword w{load8(p) & m.lo, load8(p + 8) & m.hi, 0, n};
         w.h = hash16(w.lo, w.hi, n);
         shorts_.ready();
-        __builtin_prefetch(shorts_.home(w.h));
+        __builtin_prefetch(shorts_.home(w.h, n));
         pendingword &old = pendingwords_[wordsin_ % WORDSAHEAD];
         if (wordsin_++ >= WORDSAHEAD)
             shorts_.count(old.lo, old.hi, old.n, old.h);
