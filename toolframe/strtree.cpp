@@ -518,20 +518,35 @@ std::size_t strtree<V>::size()
 
 // Sorts [first, last), whose strings agree on their first depth characters (in the variant's
 // order) and whose keys are of the eight characters from there: a radix sort on the key bytes,
-// from the highest, in place. A run of equal keys whose strings agree on all the key's
-// characters goes on with the keys of the next eight characters, and so on; a run that cannot
-// go on (strings that end, or hold a NUL, within the key), and any short run, is sorted with
-// the full comparison from where its strings begin to differ.
+// from the highest. A run is distributed into its buckets through spare when it fits there
+// (two passes in order), else in place (a chain of swaps). A run of equal keys whose strings
+// agree on all the key's characters goes on with the keys of the next eight characters, and so
+// on; a run that cannot go on (strings that end, or hold a NUL, within the key), and any short
+// run, is sorted with the full comparison from where its strings begin to differ.
 template <class V>
-void strtree<V>::sortrest(item *first, item *last, std::size_t depth) const
+void strtree<V>::sortrest(item *first, item *last, std::size_t depth, std::vector<item> &spare) const
 {
-    constexpr std::size_t SHORT = 48;
+    constexpr std::size_t SHORT = 128;
     struct run {
         item *first, *last;
         int shift;            // the key byte to sort on; -1: sort with the full comparison
         std::size_t depth;    // the characters the run's strings agree on
     };
     std::vector<run> todo{{first, last, 56, depth}};
+    // A run whose keys are all equal: the next eight characters decide, when every string
+    // has them.
+    auto equalkeys = [&](item *from, item *to, std::size_t at) {
+        bool onward = true;
+        std::size_t next = at + 8;
+        for (item *p = from; p < to; ++p) {
+            if (p + AHEAD < to)
+                __builtin_prefetch(node(p[AHEAD].ref));
+            std::string_view s = view(p->ref);
+            onward = onward && V::onward(p->key, s.size() - at);
+            p->key = V::key(s.size() > next ? s.substr(next) : std::string_view());
+        }
+        todo.push_back(onward ? run{from, to, 56, next} : run{from, to, -1, at});
+    };
     while (!todo.empty()) {
         run r = todo.back();
         todo.pop_back();
@@ -555,6 +570,14 @@ void strtree<V>::sortrest(item *first, item *last, std::size_t depth) const
         std::size_t count[256] = {};
         for (item *p = r.first; p < r.last; ++p)
             ++count[(p->key >> r.shift) & 0xFF];
+        if (count[(r.first->key >> r.shift) & 0xFF] == n) {
+            // One value of this byte for all: nothing to move.
+            if (r.shift > 0)
+                todo.push_back(run{r.first, r.last, r.shift - 8, r.depth});
+            else
+                equalkeys(r.first, r.last, r.depth);
+            continue;
+        }
         item *head[256], *tail[256];
         item *at = r.first;
         for (int b = 0; b < 256; ++b) {
@@ -562,17 +585,26 @@ void strtree<V>::sortrest(item *first, item *last, std::size_t depth) const
             at += count[b];
             tail[b] = at;
         }
-        // Each item is swapped into its bucket until the one that lands where it stood
-        // belongs there.
-        for (int b = 0; b < 256; ++b) {
-            while (head[b] < tail[b]) {
-                item x = *head[b];
-                auto xb = static_cast<int>((x.key >> r.shift) & 0xFF);
-                while (xb != b) {
-                    std::swap(x, *head[xb]++);
-                    xb = static_cast<int>((x.key >> r.shift) & 0xFF);
+        if (n <= spare.size()) {
+            item *to[256];
+            for (int b = 0; b < 256; ++b)
+                to[b] = spare.data() + (head[b] - r.first);
+            for (item *p = r.first; p < r.last; ++p)
+                *to[(p->key >> r.shift) & 0xFF]++ = *p;
+            std::copy(spare.data(), spare.data() + n, r.first);
+        } else {
+            // Each item is swapped into its bucket until the one that lands where it stood
+            // belongs there.
+            for (int b = 0; b < 256; ++b) {
+                while (head[b] < tail[b]) {
+                    item x = *head[b];
+                    auto xb = static_cast<int>((x.key >> r.shift) & 0xFF);
+                    while (xb != b) {
+                        std::swap(x, *head[xb]++);
+                        xb = static_cast<int>((x.key >> r.shift) & 0xFF);
+                    }
+                    *head[b]++ = x;
                 }
-                *head[b]++ = x;
             }
         }
         at = r.first;
@@ -581,24 +613,10 @@ void strtree<V>::sortrest(item *first, item *last, std::size_t depth) const
             at += count[b];
             if (count[b] < 2)
                 continue;
-            if (r.shift > 0) {
+            if (r.shift > 0)
                 todo.push_back(run{from, at, r.shift - 8, r.depth});
-                continue;
-            }
-            // Equal keys: the next eight characters decide, when every string has them.
-            bool onward = true;
-            std::size_t next = r.depth + 8;
-            for (item *p = from; p < at; ++p) {
-                if (p + AHEAD < at)
-                    __builtin_prefetch(node(p[AHEAD].ref));
-                std::string_view s = view(p->ref);
-                onward = onward && V::onward(p->key, s.size() - r.depth);
-                p->key = V::key(s.size() > next ? s.substr(next) : std::string_view());
-            }
-            if (onward)
-                todo.push_back(run{from, at, 56, next});
             else
-                todo.push_back(run{from, at, -1, r.depth});
+                equalkeys(from, at, r.depth);
         }
     }
 }
@@ -620,7 +638,10 @@ void strtree<V>::sort(item *order, std::size_t n) const
         std::reverse(order, order + n);
         return;
     }
-    sortrest(order, order + n, 0);
+    // Spare room for a quarter of the strings, less than the index that was let go held:
+    // every run but the largest fits in it.
+    std::vector<item> spare(n / 4);
+    sortrest(order, order + n, 0, spare);
 }
 
 template <class V>

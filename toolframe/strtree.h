@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "textout.h"
 
@@ -313,7 +314,7 @@ private:
 
     void flush();
     void sort(item *order, std::size_t n) const;
-    void sortrest(item *first, item *last, std::size_t depth) const;
+    void sortrest(item *first, item *last, std::size_t depth, std::vector<item> &spare) const;
     // Inlined where it is used: as a call that only asks for memory, the compiler would take
     // it for one without effect and drop it.
     [[gnu::always_inline]] inline void ahead(uint64_t h, std::size_t n);
