@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <random>
+#include <set>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -226,13 +227,21 @@ TEST(Strtree, AnEmptyViewIsTheEmptyString)
 TEST(Strtree, PrintingTwiceAndInsertingAfterPrinting)
 {
     counting t;
-    for (const char *w : {"b", "a", "b"})
+    for (const char *w : {"b", "a", "b", "a-word-longer-than-sixteen"})
         t.tree(w);
-    EXPECT_EQ(printed(t), "   1 a\n   2 b\n");
-    EXPECT_EQ(printed(t), "   1 a\n   2 b\n");
+    EXPECT_EQ(printed(t), "   1 a\n   1 a-word-longer-than-sixteen\n   2 b\n");
+    EXPECT_EQ(printed(t), "   1 a\n   1 a-word-longer-than-sixteen\n   2 b\n");
     t.tree("a");
     t.tree("0");
-    EXPECT_EQ(printed(t), "   1 0\n   2 a\n   2 b\n");
+    t.tree("a-word-longer-than-sixteen");
+    EXPECT_EQ(printed(t), "   1 0\n   2 a\n   2 a-word-longer-than-sixteen\n   2 b\n");
+    folding f;
+    for (const char *l : {"b", "a", "B"})
+        f.tree(l);
+    EXPECT_EQ(printed(f), "a\nb\n");
+    f.tree("0");
+    f.tree("A");
+    EXPECT_EQ(printed(f), "0\na\nb\n");
 }
 
 TEST(Strtree, WideCounts)
@@ -242,6 +251,182 @@ TEST(Strtree, WideCounts)
         t.tree("x");
     t.tree("y");
     EXPECT_EQ(printed(t), "12345 x\n   1 y\n");
+}
+
+}  // namespace
+
+namespace {
+
+// What either variant must print for the strings given in this order: the reference model.
+// Counting: every distinct string in byte order (a string that begins another first), with
+// its count. Folding: the first spelling of each string, in slowfoldcmp order.
+std::string modelcounting(const std::vector<std::string> &in)
+{
+    std::map<std::string, int> counts;
+    for (const auto &s : in)
+        ++counts[s];
+    std::string w;
+    for (const auto &[s, n] : counts) {
+        char b[24];
+        std::snprintf(b, sizeof b, "%4d ", n);
+        w += b + s + "\n";
+    }
+    return w;
+}
+
+std::string modelfolding(const std::vector<std::string> &in)
+{
+    std::vector<std::string> first;
+    for (const auto &s : in)
+        if (std::none_of(first.begin(), first.end(), [&s](const std::string &f) { return slowfoldcmp(f, s) == 0; }))
+            first.push_back(s);
+    std::sort(first.begin(), first.end(), [](const std::string &a, const std::string &b) { return slowfoldcmp(a, b) < 0; });
+    std::string w;
+    for (const auto &f : first)
+        w += f + "\n";
+    return w;
+}
+
+TEST(Strtree, EveryInsertionOrderPrintsTheModel)
+{
+    // Small sets whose strings sit at the edges the set cares about: the cases of one word, a
+    // prefix and its extensions, the end of the short words' 8 and 16 characters, a NUL, bytes
+    // from 128 on, and the characters between the cases. Each set goes in in every order.
+    const std::vector<std::vector<std::string>> sets = {
+        {"apple", "Apple", "APPLE", "apple", "b", "", "B"},
+        {"abcdefgh", "abcdefghi", "ABCDEFGH", "abcdefg", "abcdefgh", "abcdefghijklmnop", "abcdefghijklmnopq"},
+        {"abcdefghijklmnop", "abcdefghijklmnopq", "abcdefghijklmnoq", "abcdefghijklmnopq", "ABCDEFGHIJKLMNOPQ",
+         "abcdefghijklmnopqrstuvwxyz0123456789", "abcdefghijklmnopqrstuvwxyz012345678"},
+        {std::string("a\0b", 3), "a", std::string("a\0", 2), "a\x80", "A", std::string("a\0", 2), "ab"},
+        {"a_b", "aZ", "a[", "A`", "az", "\xE9t\xE9", "a_b"},
+    };
+    for (const auto &set : sets) {
+        std::vector<std::string> order = set;
+        std::sort(order.begin(), order.end());
+        do {
+            counting c;
+            folding f;
+            for (const auto &s : order) {
+                c.tree(s);
+                f.tree(s);
+            }
+            ASSERT_EQ(printed(c), modelcounting(order)) << testing::PrintToString(order);
+            ASSERT_EQ(printed(f), modelfolding(order)) << testing::PrintToString(order);
+        } while (std::next_permutation(order.begin(), order.end()));
+    }
+}
+
+// Random strings of a few shapes: short words of letters and digits, and longer lines that
+// share beginnings of 8, 16 and 24 characters with others and differ in the case of their
+// letters.
+std::vector<std::string> mixed(int count, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    const std::string stems[] = {"", "Sorting", "sortingTheLines", "SORTINGthelinesOFTHEfile", "0000000"};
+    std::vector<std::string> v;
+    for (int i = 0; i < count; ++i) {
+        std::string s = stems[rng() % 5];
+        for (char &c : s)
+            if (rng() % 4 == 0)
+                c = static_cast<char>(c ^ (c >= 'A' ? 0x20 : 0));  // the other case now and then
+        std::size_t n = rng() % 24;
+        for (std::size_t k = 0; k < n; ++k)
+            s += "aAbZz09_ ~"[rng() % 10];
+        v.push_back(s);
+    }
+    return v;
+}
+
+TEST(Strtree, ManyStringsInBatchesAndOneAtATimePrintTheModel)
+{
+    // Enough strings for the sort's runs to be distributed both through its spare room and in
+    // place, given as batches of every size between single strings.
+    auto v = mixed(60000, 21);
+    counting c;
+    folding f;
+    std::mt19937 rng(5);
+    for (std::size_t i = 0; i < v.size();) {
+        std::size_t n = std::min<std::size_t>(rng() % 700, v.size() - i);
+        if (n < 2) {
+            c.tree(v[i]);
+            f.tree(v[i]);
+            ++i;
+            continue;
+        }
+        std::vector<std::string_view> batch(v.begin() + static_cast<std::ptrdiff_t>(i),
+                                            v.begin() + static_cast<std::ptrdiff_t>(i + n));
+        c.tree(batch.data(), n);
+        f.tree(batch.data(), n);
+        i += n;
+    }
+    EXPECT_EQ(printed(c), modelcounting(v));
+    std::vector<std::string> first;
+    {
+        // The model's first spellings, found through a map on the folded string (the list
+        // model is too slow for this many).
+        std::map<std::string, bool> seen;
+        for (const auto &s : v) {
+            std::string key = s;
+            for (char &ch : key)
+                ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+            if (seen.emplace(key, true).second)
+                first.push_back(s);
+        }
+    }
+    std::sort(first.begin(), first.end(), [](const std::string &a, const std::string &b) { return slowfoldcmp(a, b) < 0; });
+    std::string want;
+    for (const auto &s : first)
+        want += s + "\n";
+    EXPECT_EQ(printed(f), want);
+}
+
+TEST(Strtree, CountedWordsFromTheTextAndGivenWholeAgree)
+{
+    // countword reads 16 bytes from the word's start and looks only at the word's own: the
+    // bytes after it differ from one call to the next. Words of every length up to 16, some
+    // also given through tree, with counts that cross the short words' growth many times.
+    std::mt19937 rng(8);
+    std::vector<std::string> all;
+    counting c;
+    for (int i = 0; i < 200000; ++i) {
+        std::size_t n = 1 + rng() % 16;
+        std::string word;
+        for (std::size_t k = 0; k < n; ++k)
+            word += "etaoinsrhdlu0Z"[rng() % (k < 2 ? 14 : 4)];  // frequent words among rare ones
+        all.push_back(word);
+        if (rng() % 5 == 0) {
+            c.tree(word);
+            continue;
+        }
+        char text[32];
+        std::memcpy(text, word.data(), n);
+        for (std::size_t k = n; k < sizeof text; ++k)
+            text[k] = static_cast<char>(rng());
+        c.countword(text, n);
+    }
+    EXPECT_EQ(c.size(), std::set<std::string>(all.begin(), all.end()).size());
+    EXPECT_EQ(printed(c), modelcounting(all));
+}
+
+TEST(Strtree, AShortWordCountedPastTwentySevenBits)
+{
+    // A short word keeps 27 bits of its count in its slot; what carries out of them is kept
+    // on the side and added back when printed.
+    strtreedetail::shortcounts words("test: out of memory");
+    words.ready();
+    uint64_t lo = 0, hi = 0;
+    std::memcpy(&lo, "the", 3);
+    uint64_t h = strtreedetail::hash16(lo, hi, 3);
+    const uint64_t times = (uint64_t{1} << 27) + 3;
+    for (uint64_t i = 0; i < times; ++i)
+        words.count(lo, hi, 3, h);
+    words.count(lo + 1, hi, 3, strtreedetail::hash16(lo + 1, hi, 3));  // "uhe", once
+    words.sortparts();
+    std::map<std::string, uint64_t> got;
+    for (int i = 0; i < strtreedetail::shortcounts::PARTS; ++i)
+        for (std::size_t k = 0; k < words.sorted(i); ++k)
+            got[std::string(words.text(i, k))] = words.count(i, k);
+    EXPECT_EQ(got, (std::map<std::string, uint64_t>{{"the", times}, {"uhe", 1}}));
 }
 
 }  // namespace
