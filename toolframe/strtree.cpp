@@ -683,8 +683,8 @@ void strtree<V>::walkprint(textout &out)
 }
 
 // Counting variant: writes the short words, whose parts are each in order, and the longer ones
-// (longs, in order) as one sequence in order, by always taking the least of the words at the
-// heads of the parts and of longs.
+// (longs, in order) as one sequence in order: a tournament of the words at the heads of the
+// parts and of longs, where each node keeps the loser of its match and the winner is written.
 template <class V>
 void strtree<V>::printcounted(textout &out, const item *longs, std::size_t nlongs)
 {
@@ -692,16 +692,23 @@ void strtree<V>::printcounted(textout &out, const item *longs, std::size_t nlong
     // A head is known by its first 16 bytes (as two keys, the first byte highest) and its
     // length; two long words with equal keys are compared whole.
     struct head {
-        uint64_t k1, k2;
-        std::size_t len;
-        int from;  // the part, or LONGS for the longer words
+        uint64_t k1 = 0, k2 = 0;
+        std::size_t len = 0;
+        bool done = true;  // the source has no more words (or is none)
     };
     constexpr int LONGS = shortcounts::PARTS;
-    std::size_t at[LONGS + 1] = {};
+    constexpr int LEAVES = std::bit_ceil(unsigned{LONGS + 1});
+    std::vector<std::size_t> at(LEAVES, 0);
+    std::vector<head> heads(LEAVES);
+    auto left = [&](int from) { return from == LONGS ? nlongs : from < LONGS ? shorts_.sorted(from) : 0; };
     auto textof = [&](int from) {
         return from == LONGS ? view(longs[at[LONGS]].ref) : shorts_.text(from, at[from]);
     };
-    auto make = [&](int from) {
+    auto fill = [&](int from) {
+        head &h = heads[static_cast<std::size_t>(from)];
+        h.done = at[static_cast<std::size_t>(from)] >= left(from);
+        if (h.done)
+            return;
         std::string_view t = textof(from);
         uint64_t lo, hi;
         load16(t.data(), t.size() < 16 ? t.size() : 16, lo, hi);
@@ -709,38 +716,47 @@ void strtree<V>::printcounted(textout &out, const item *longs, std::size_t nlong
             lo = __builtin_bswap64(lo);
             hi = __builtin_bswap64(hi);
         }
-        return head{lo, hi, t.size(), from};
+        h.k1 = lo;
+        h.k2 = hi;
+        h.len = t.size();
     };
-    auto later = [&](const head &a, const head &b) {  // a after b: the heap's order
-        if (a.k1 != b.k1)
-            return a.k1 > b.k1;
-        if (a.k2 != b.k2)
-            return a.k2 > b.k2;
-        if (a.len <= 16 || b.len <= 16)
-            return a.len > b.len;
-        return countingtree::compare(textof(a.from).substr(16), textof(b.from).substr(16)) > 0;
+    auto before = [&](int a, int b) {  // the head of a goes before that of b
+        const head &x = heads[static_cast<std::size_t>(a)], &y = heads[static_cast<std::size_t>(b)];
+        if (x.done || y.done)
+            return !x.done;
+        if (x.k1 != y.k1)
+            return x.k1 < y.k1;
+        if (x.k2 != y.k2)
+            return x.k2 < y.k2;
+        if (x.len <= 16 || y.len <= 16)
+            return x.len < y.len;
+        return countingtree::compare(textof(a).substr(16), textof(b).substr(16)) < 0;
     };
-    std::vector<head> heap;
-    for (int i = 0; i < LONGS; ++i)
-        if (shorts_.sorted(i) > 0)
-            heap.push_back(make(i));
-    if (nlongs > 0)
-        heap.push_back(make(LONGS));
-    std::make_heap(heap.begin(), heap.end(), later);
-    while (!heap.empty()) {
-        std::pop_heap(heap.begin(), heap.end(), later);
-        head &h = heap.back();
-        uint64_t count = h.from == LONGS ? load8(node(longs[at[LONGS]].ref)) : shorts_.count(h.from, at[h.from]);
+    for (int i = 0; i < LEAVES; ++i)
+        fill(i);
+    std::vector<int> loser(LEAVES), win(2 * LEAVES);
+    for (int i = 0; i < LEAVES; ++i)
+        win[static_cast<std::size_t>(LEAVES + i)] = i;
+    for (int k = LEAVES - 1; k >= 1; --k) {
+        int a = win[static_cast<std::size_t>(2 * k)], b = win[static_cast<std::size_t>(2 * k + 1)];
+        bool first = before(a, b);
+        win[static_cast<std::size_t>(k)] = first ? a : b;
+        loser[static_cast<std::size_t>(k)] = first ? b : a;
+    }
+    for (int w = win[1]; !heads[static_cast<std::size_t>(w)].done;) {
+        std::size_t &k = at[static_cast<std::size_t>(w)];
+        uint64_t count = w == LONGS ? load8(node(longs[k].ref)) : shorts_.count(w, k);
         out.number(static_cast<int64_t>(count), 4);
         out.put(' ');
-        out.write(textof(h.from));
+        out.write(textof(w));
         out.put('\n');
-        std::size_t left = h.from == LONGS ? nlongs : shorts_.sorted(h.from);
-        if (++at[h.from] < left) {
-            h = make(h.from);
-            std::push_heap(heap.begin(), heap.end(), later);
-        } else {
-            heap.pop_back();
+        ++k;
+        fill(w);
+        // The new head plays its way up against the losers kept on its path.
+        for (int n = (LEAVES + w) / 2; n >= 1; n /= 2) {
+            int &l = loser[static_cast<std::size_t>(n)];
+            if (before(l, w))
+                std::swap(l, w);
         }
     }
 }
@@ -760,8 +776,7 @@ shortcounts::~shortcounts()
     std::free(carried_);
 }
 
-// Stores a new word in the empty slot sl of pt, and grows the part by a quarter when it is
-// 4/5 full.
+// Stores a new word in the empty slot sl of pt, and grows the part when it is 4/5 full.
 void shortcounts::insert(part &pt, unsigned char *sl, uint64_t lo, uint64_t hi, std::size_t n)
 {
     std::memcpy(sl, &lo, 8);
@@ -770,8 +785,9 @@ void shortcounts::insert(part &pt, unsigned char *sl, uint64_t lo, uint64_t hi, 
     auto meta = static_cast<uint32_t>(32 | n);
     std::memcpy(sl + pt.stride - 4, &meta, 4);
     ++words_;
+    // A small part grows by a half, so that it is not moved too often while the table fills.
     if (++pt.used * 5 > pt.size * 4)
-        place(pt, pt.size + pt.size / 4, pt.size);
+        place(pt, pt.size + pt.size / (pt.size < 256 ? 2 : 4), pt.size);
 }
 
 // Moves the words among the first n slots of pt into a fresh array of size slots, each in its
@@ -779,28 +795,37 @@ void shortcounts::insert(part &pt, unsigned char *sl, uint64_t lo, uint64_t hi, 
 // that they take their home slots: they are the ones looked up most.
 void shortcounts::place(part &pt, std::size_t size, std::size_t n)
 {
+    if (pt.stride == 12)
+        placeslots<12>(pt, size, n);
+    else
+        placeslots<20>(pt, size, n);
+}
+
+template <std::size_t STRIDE>
+void shortcounts::placeslots(part &pt, std::size_t size, std::size_t n)
+{
     // 8 bytes of room after the last slot: a short slot's masked second word is read there.
-    auto *fresh = static_cast<unsigned char *>(std::calloc(size * pt.stride + 8, 1));
+    auto *fresh = static_cast<unsigned char *>(std::calloc(size * STRIDE + 8, 1));
     if (!fresh)
         die(nomem_);
-    auto metaof = [&pt](const unsigned char *sl) { return load4(sl + pt.stride - 4); };
+    auto metaof = [](const unsigned char *sl) { return load4(sl + STRIDE - 4); };
     std::size_t first[34] = {};
     for (std::size_t k = 0; k < n; ++k)
-        if (uint32_t meta = metaof(pt.slots + k * pt.stride))
+        if (uint32_t meta = metaof(pt.slots + k * STRIDE))
             ++first[33 - std::bit_width(meta >> 5)];
     for (std::size_t b = 1; b < 34; ++b)
         first[b] += first[b - 1];
-    std::vector<uint32_t> order(first[33]);
+    order_.resize(first[33]);
     for (std::size_t k = 0; k < n; ++k)
-        if (uint32_t meta = metaof(pt.slots + k * pt.stride))
-            order[--first[33 - std::bit_width(meta >> 5)]] = static_cast<uint32_t>(k);
-    for (uint32_t k : order) {
-        const unsigned char *from = pt.slots + k * pt.stride;
-        uint64_t lo = load8(from), hi = load8(from + 8) & pt.himask;
+        if (uint32_t meta = metaof(pt.slots + k * STRIDE))
+            order_[--first[33 - std::bit_width(meta >> 5)]] = static_cast<uint32_t>(k);
+    for (uint32_t k : order_) {
+        const unsigned char *from = pt.slots + k * STRIDE;
+        uint64_t lo = load8(from), hi = STRIDE == 20 ? load8(from + 8) : 0;
         std::size_t i = homeof(hash16(lo, hi, metaof(from) & 31), size);
-        while (metaof(fresh + i * pt.stride))
+        while (metaof(fresh + i * STRIDE))
             i = i + 1 == size ? 0 : i + 1;
-        std::memcpy(fresh + i * pt.stride, from, pt.stride);
+        std::memcpy(fresh + i * STRIDE, from, STRIDE);
     }
     std::free(pt.slots);
     pt.slots = fresh;

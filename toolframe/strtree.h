@@ -142,8 +142,9 @@ inline uint32_t load4(const void *p)
 // bits, the count above the length (5 bits); a count too large for its 27 bits carries into a
 // short list on the side. The table is open addressing with linear probing, in 256 parts by
 // the hash's top byte for each of the two slot sizes, each grown on its own by a quarter when
-// it is 4/5 full, so that the table stays between 64% and 80% full: a growth puts the words of
-// the highest counts back first, so that the frequent words keep their home slots. A word's home
+// it is 4/5 full (by a half while it is small), so that the table stays between 64% and 80%
+// full: a growth puts the words of the highest counts back first, so that the frequent words
+// keep their home slots. A word's home
 // slot is its hash scaled to the part's size. For printing, each part's words are put in order
 // at the start of its slots (the next count puts them back in their places).
 class shortcounts {
@@ -221,6 +222,8 @@ private:
     void prepare();
     void insert(part &pt, unsigned char *sl, uint64_t lo, uint64_t hi, std::size_t n);
     void place(part &pt, std::size_t size, std::size_t n);
+    template <std::size_t STRIDE>
+    void placeslots(part &pt, std::size_t size, std::size_t n);
     void carry(uint64_t lo, uint64_t hi, std::size_t n);
 
     const char *nomem_;
@@ -235,6 +238,7 @@ private:
     };
     carried *carried_ = nullptr;
     std::size_t ncarried_ = 0;
+    std::vector<uint32_t> order_;  // room for place
 };
 
 }  // namespace strtreedetail
