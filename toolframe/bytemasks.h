@@ -6,8 +6,8 @@
 //
 // Where the machine has SSE2 the masks come from 16-byte vector compares (the ...sse2 forms);
 // the plain loops beside them give the same masks from the character classes, and are what
-// other machines and the build without vector code use. Where SSE2 is present both are
-// compiled, so that a unit test can compare them.
+// other machines and the build with the plain loops use (see simd.h). Where SSE2 is present
+// both are compiled, so that a unit test can compare them.
 #ifndef KITBAG_BYTEMASKS_H
 #define KITBAG_BYTEMASKS_H
 
@@ -43,7 +43,7 @@ inline uint64_t bytemaskplain(const unsigned char *p, std::size_t n, unsigned ch
     return m;
 }
 
-#ifdef KITBAG_SSE2
+#ifdef KITBAG_HAVE_SSE2
 namespace bytemasksdetail {
 
 // The 64 bytes at p, or, for a shorter stretch at the end of a block, a copy of its n bytes

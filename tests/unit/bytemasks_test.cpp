@@ -70,7 +70,7 @@ TEST(ByteMasks, EveryByteValueInEveryPosition)
     for (std::size_t at = 0; at + 64 <= sizeof block; ++at) {
         alnummasks want = reference(block + at, 64);
         expectsame(alnumplain(block + at, 64), want, "plain", at, 64);
-#ifdef KITBAG_SSE2
+#ifdef KITBAG_HAVE_SSE2
         expectsame(alnumsse2(block + at, 64), want, "vector", at, 64);
 #endif
         expectsame(alnum(block + at, 64), want, "alnum", at, 64);
@@ -79,7 +79,7 @@ TEST(ByteMasks, EveryByteValueInEveryPosition)
             auto b = static_cast<unsigned char>(c);
             uint64_t bits = reference(block + at, 64, b);
             ASSERT_EQ(bytemaskplain(block + at, 64, b), bits) << "plain, byte " << c << " at offset " << at;
-#ifdef KITBAG_SSE2
+#ifdef KITBAG_HAVE_SSE2
             ASSERT_EQ(bytemasksse2(block + at, 64, b), bits) << "vector, byte " << c << " at offset " << at;
 #endif
             ASSERT_EQ(bytemask(block + at, 64, b), bits) << "bytemask, byte " << c << " at offset " << at;
@@ -104,7 +104,7 @@ TEST(ByteMasks, RandomBlocksOfEveryLengthAndAlignmentUpToTheirEnd)
                 const unsigned char *p = mem.last(n + back);
                 alnummasks want = reference(p, n);
                 expectsame(alnumplain(p, n), want, "plain", back, n);
-#ifdef KITBAG_SSE2
+#ifdef KITBAG_HAVE_SSE2
                 expectsame(alnumsse2(p, n), want, "vector", back, n);
 #endif
                 // A line end, a NUL (the value a short stretch is padded with) and any byte.
@@ -112,7 +112,7 @@ TEST(ByteMasks, RandomBlocksOfEveryLengthAndAlignmentUpToTheirEnd)
                                         static_cast<unsigned char>(rng())}) {
                     uint64_t bits = reference(p, n, c);
                     ASSERT_EQ(bytemaskplain(p, n, c), bits) << "plain, byte " << int{c} << ", " << n << " bytes";
-#ifdef KITBAG_SSE2
+#ifdef KITBAG_HAVE_SSE2
                     ASSERT_EQ(bytemasksse2(p, n, c), bits) << "vector, byte " << int{c} << ", " << n << " bytes";
 #endif
                 }
