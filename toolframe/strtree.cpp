@@ -783,7 +783,7 @@ void shortcounts::insert(part &pt, unsigned char *sl, uint64_t lo, uint64_t hi, 
     if (pt.himask)
         std::memcpy(sl + 8, &hi, 8);
     auto meta = static_cast<uint32_t>(32 | n);
-    std::memcpy(sl + pt.stride - 4, &meta, 4);
+    std::memcpy(sl + pt.stride() - 4, &meta, 4);
     ++words_;
     // A small part grows by a half, so that it is not moved too often while the table fills.
     if (++pt.used * 5 > pt.size * 4)
@@ -795,7 +795,7 @@ void shortcounts::insert(part &pt, unsigned char *sl, uint64_t lo, uint64_t hi, 
 // that they take their home slots: they are the ones looked up most.
 void shortcounts::place(part &pt, std::size_t size, std::size_t n)
 {
-    if (pt.stride == 12)
+    if (pt.stride() == 12)
         placeslots<12>(pt, size, n);
     else
         placeslots<20>(pt, size, n);
@@ -842,10 +842,9 @@ void shortcounts::prepare()
             die(nomem_);
         for (int i = 0; i < PARTS; ++i) {
             part &pt = parts_[i];
-            pt.stride = i < 256 ? 12 : 20;
             pt.himask = i < 256 ? 0 : ~uint64_t{0};
             pt.size = 16;
-            pt.slots = static_cast<unsigned char *>(std::calloc(pt.size * pt.stride + 8, 1));
+            pt.slots = static_cast<unsigned char *>(std::calloc(pt.size * pt.stride() + 8, 1));
             if (!pt.slots)
                 die(nomem_);
         }
@@ -875,8 +874,8 @@ void shortcounts::carry(uint64_t lo, uint64_t hi, std::size_t n)
 uint64_t shortcounts::count(int i, std::size_t k) const
 {
     const part &pt = parts_[i];
-    const unsigned char *sl = pt.slots + k * pt.stride;
-    uint32_t meta = load4(sl + pt.stride - 4);
+    const unsigned char *sl = pt.slots + k * pt.stride();
+    uint32_t meta = load4(sl + pt.stride() - 4);
     uint64_t n = meta >> 5;
     for (std::size_t c = 0; c < ncarried_; ++c)
         if (carried_[c].lo == load8(sl) && carried_[c].hi == (load8(sl + 8) & pt.himask) && carried_[c].n == (meta & 31))
@@ -913,14 +912,14 @@ void shortcounts::sortparts()
         part &pt = parts_[i];
         std::size_t n = 0;
         for (std::size_t k = 0; k < pt.size; ++k) {
-            const unsigned char *sl = pt.slots + k * pt.stride;
-            if (load4(sl + pt.stride - 4) == 0)
+            const unsigned char *sl = pt.slots + k * pt.stride();
+            if (load4(sl + pt.stride() - 4) == 0)
                 continue;
             if (n != k)
-                std::memcpy(pt.slots + n * pt.stride, sl, pt.stride);
+                std::memcpy(pt.slots + n * pt.stride(), sl, pt.stride());
             ++n;
         }
-        if (pt.stride == 12) {
+        if (pt.stride() == 12) {
             auto *r = reinterpret_cast<rec12 *>(pt.slots);
             std::sort(r, r + n, less12);
         } else {

@@ -168,7 +168,7 @@ public:
     const unsigned char *home(uint64_t h, std::size_t n) const
     {
         const part &pt = partof(h, n);
-        return pt.slots + homeof(h, pt.size) * pt.stride;
+        return pt.slots + homeof(h, pt.size) * pt.stride();
     }
     // Counts the word of n characters whose bytes are lo and hi and whose hash (hash16) is h
     // (ready must have been called). The comparison takes no branch on the slot size: a short
@@ -177,11 +177,11 @@ public:
     {
         part &pt = partof(h, n);
         for (std::size_t i = homeof(h, pt.size);; i = i + 1 == pt.size ? 0 : i + 1) {
-            unsigned char *sl = pt.slots + i * pt.stride;
-            uint32_t meta = load4(sl + pt.stride - 4);
+            unsigned char *sl = pt.slots + i * pt.stride();
+            uint32_t meta = load4(sl + pt.stride() - 4);
             if (((load8(sl) ^ lo) | ((load8(sl + 8) & pt.himask) ^ hi) | ((meta & 31) ^ n)) == 0) {
                 meta += 32;
-                std::memcpy(sl + pt.stride - 4, &meta, 4);
+                std::memcpy(sl + pt.stride() - 4, &meta, 4);
                 if (meta < 32)
                     carry(lo, hi, n);
                 return;
@@ -201,8 +201,8 @@ public:
     std::size_t sorted(int i) const { return parts_ ? parts_[i].used : 0; }
     std::string_view text(int i, std::size_t k) const
     {
-        const unsigned char *sl = parts_[i].slots + k * parts_[i].stride;
-        return {reinterpret_cast<const char *>(sl), load4(sl + parts_[i].stride - 4) & 31};
+        const unsigned char *sl = parts_[i].slots + k * parts_[i].stride();
+        return {reinterpret_cast<const char *>(sl), load4(sl + parts_[i].stride() - 4) & 31};
     }
     uint64_t count(int i, std::size_t k) const;
 
@@ -211,8 +211,9 @@ private:
         unsigned char *slots = nullptr;
         std::size_t size = 0;     // in slots
         std::size_t used = 0;
-        std::size_t stride = 0;   // 12 or 20 bytes
         uint64_t himask = 0;      // keeps a slot's second word of characters, or nothing
+        // 12 bytes a slot, or 20 where the slot holds a second word of characters.
+        std::size_t stride() const { return 12 + (himask & 8); }
     };
     part &partof(uint64_t h, std::size_t n) const { return parts_[(n > 8 ? 256 : 0) + (h >> 56)]; }
     static std::size_t homeof(uint64_t h, std::size_t size)
