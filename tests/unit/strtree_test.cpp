@@ -171,6 +171,32 @@ TEST(Strtree, KeysNeverContradictTheOrder)
         }
 }
 
+TEST(Strtree, FoldedEqualityAsTheComparisonHasIt)
+{
+    // Bytes that differ only in the 0x20 bit are the same letter in its two cases, or two
+    // different characters: @ and `, [ and {, ^ and ~, and bytes from 128 on. Each pair at
+    // every position of strings of 1 to 20 characters, and the awkward strings against each
+    // other.
+    const std::pair<char, char> pairs[] = {{'a', 'A'}, {'z', 'Z'}, {'q', 'Q'}, {'@', '`'}, {'[', '{'},
+                                           {'^', '~'}, {']', '}'}, {'\xC1', '\xE1'}, {'\xDA', '\xFA'}, {'\0', ' '}};
+    for (const auto &[x, y] : pairs) {
+        for (std::size_t n = 1; n <= 20; ++n) {
+            for (std::size_t at = 0; at < n; ++at) {
+                std::string s(n, 'k'), t(n, 'K');
+                s[at] = x;
+                t[at] = y;
+                ASSERT_EQ(foldingtree::same(s, t), slowfoldcmp(s, t) == 0) << testing::PrintToString(s) << " against "
+                                                                           << testing::PrintToString(t);
+            }
+        }
+    }
+    auto v = awkward(400, 17);
+    for (const auto &s : v)
+        for (const auto &t : v)
+            ASSERT_EQ(foldingtree::same(s, t), slowfoldcmp(s, t) == 0) << testing::PrintToString(s) << " against "
+                                                                       << testing::PrintToString(t);
+}
+
 TEST(Strtree, PrintsTheOrderOfTheDefinition)
 {
     // Any insertion order prints the distinct strings (first spelling kept) in foldcmp order.
