@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "decimal.h"
+#include "toolframe.h"
 
 namespace {
 
@@ -29,8 +30,6 @@ char *removecr(char *b, char *e)
     }
     return w;
 }
-
-bool readfailure = false;
 
 // The reading of one number for textin::number, in the steps strtod takes it: the text taken
 // so far, and the character being looked at, which is not yet part of it. Each step takes
@@ -173,11 +172,10 @@ private:
 
 }  // namespace
 
-bool textin::anyfailed() { return readfailure; }
-
 // The buffer comes from new, so that a failed allocation ends the run through the frame's
 // out-of-memory exit like any other.
-textin::textin(int fd, bool text) : fd_(fd), text_(text), mem_(new char[PUSHBACK + BLOCK])
+textin::textin(int fd, bool text, const char *errmsg)
+    : fd_(fd), text_(text), errmsg_(errmsg), mem_(new char[PUSHBACK + BLOCK])
 {
     p_ = end_ = mem_.get() + PUSHBACK;
 }
@@ -188,7 +186,7 @@ textin::~textin()
         ::close(fd_);
 }
 
-std::unique_ptr<textin> textin::open(const char *name, bool text)
+std::unique_ptr<textin> textin::open(const char *name, bool text, const char *errmsg)
 {
     int fd = ::open(name, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -198,7 +196,7 @@ std::unique_ptr<textin> textin::open(const char *name, bool text)
         ::close(fd);
         return nullptr;
     }
-    return std::make_unique<textin>(fd, text);
+    return std::make_unique<textin>(fd, text, errmsg);
 }
 
 bool textin::fill()
@@ -211,8 +209,10 @@ bool textin::fill()
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            error_ = final_ = readfailure = true;
-            break;
+            error_ = final_ = true;
+            if (errmsg_)
+                die(errmsg_);
+            dienamed("read error");
         }
         if (n == 0) {
             final_ = true;

@@ -1,6 +1,11 @@
 // Text input: a file descriptor read in large blocks, with the suite's text-stream rules applied
 // block by block (every carriage return removed, the first Ctrl-Z ending the input), so that
 // handing out one character is an inlined pointer step.
+//
+// A read that fails ends the run where it happens, through die with the stream's message (by
+// default "<program>: read error"): what the program wrote before it stays, and nothing that
+// needs the rest of the input (a report, a table, the last word or line cut short by the
+// failure) is ever written from the part that was read.
 #ifndef KITBAG_TEXTIN_H
 #define KITBAG_TEXTIN_H
 
@@ -18,13 +23,17 @@ public:
     static constexpr std::size_t PUSHBACK = 64;  // characters that unget can always give back
 
     // Text mode applies the carriage-return and Ctrl-Z rules; binary mode passes every byte.
-    explicit textin(int fd, bool text = true);
+    // errmsg is what die writes when a read fails; nullptr means "<program>: read error".
+    explicit textin(int fd, bool text = true, const char *errmsg = nullptr);
     ~textin();
     textin(const textin &) = delete;
     textin &operator=(const textin &) = delete;
 
     // Opens a file by name for reading; nullptr when it cannot be opened or is a directory.
-    static std::unique_ptr<textin> open(const char *name, bool text = true);
+    static std::unique_ptr<textin> open(const char *name, bool text = true, const char *errmsg = nullptr);
+
+    // The descriptor read, for telling which file it is.
+    int fd() const { return fd_; }
 
     // The next character, 0 to 255, or -1 at the end of the input (and every time after).
     int get()
@@ -63,13 +72,13 @@ public:
     const char *data() const { return p_; }
     std::size_t avail() const { return static_cast<std::size_t>(end_ - p_); }
     void skip(std::size_t n) { p_ += n; }
-    // Reads the next block when the buffer is empty; false at the end of the input.
+    // Reads the next block when the buffer is empty; false at the end of the input. A read that
+    // fails does not return: it ends the run.
     bool fill();
 
-    bool failed() const { return error_; }  // a read failed (the input then counts as ended)
-    // Whether a read of any input failed during the run: a run that ends normally after one
-    // reports it (see finish), so that a lost input is never taken for a short one.
-    static bool anyfailed();
+    // Whether a read failed. A failed read ends the run before fill returns, so a program
+    // never sees this true; it stays for the programs that still ask.
+    bool failed() const { return error_; }
 
 private:
     int refill();
@@ -77,6 +86,7 @@ private:
 
     int fd_;
     bool text_;
+    const char *errmsg_;
     bool final_ = false;   // no read will deliver more (a Ctrl-Z was seen, or end of file)
     bool error_ = false;
     std::unique_ptr<char[]> mem_;  // PUSHBACK bytes for given-back characters, then the block

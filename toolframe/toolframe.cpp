@@ -60,10 +60,6 @@ void errwrite(std::string_view text)
 void finish(int status)
 {
     textout::flushall(false);  // a failure ends the run through die
-    // An input that could not be read to its end is a failure, even when the program found
-    // nothing else wrong: what was written stays, and the run says so.
-    if (status == EXIT_OK && textin::anyfailed())
-        dienamed("read error");
     _exit(status);
 }
 

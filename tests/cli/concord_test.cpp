@@ -187,11 +187,12 @@ TEST(Concord, BadRecords)
         check("concord", c);
 }
 
-// Reading this file fails at once (its first page is never mapped).
+// Reading this file fails at once (its first page is never mapped). The run ends there: the
+// index file holds nothing, not even the line end that closes a whole index.
 TEST(Concord, ReadErrorOnTheInputFile)
 {
     check("concord", {.name = "an input file that cannot be read", .args = {"/proc/self/mem", "out"},
-                      .err = "concord: read error on input file", .status = 255, .outfiles = {{"out", "\n"}}});
+                      .err = "concord: read error on input file", .status = 255, .outfiles = {{"out", ""}}});
 }
 
 }  // namespace

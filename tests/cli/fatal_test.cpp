@@ -1,15 +1,18 @@
 // The failures every program meets the same way, one table each.
 //
 // An input that cannot be read to its end is a failure, whichever program reads it: the run
-// ends with "<program>: read error" on the error stream and status 255, never with status 0
-// as if the input had simply been short. A directory as standard input fails on its first
-// read; /proc/self/mem fails on its first read as a named file.
+// ends where the read failed, with "<program>: read error" on the error stream and status
+// 255, never with status 0 as if the input had simply been short, and nothing that needs the
+// whole input (a report, a listing, a last line) is written from what was read before. A
+// directory as standard input fails on its first read; /proc/self/mem fails on its first read
+// as a named file.
 //
 // An output that cannot be written is a failure too: "<program>: write error" and status 255.
 #include "harness.h"
 
 #include <gtest/gtest.h>
 
+using harness::check;
 using harness::clicase;
 using harness::onfile;
 
@@ -17,37 +20,61 @@ namespace {
 
 struct readcase {
     std::string prog;
-    std::vector<std::string> args;  // after the program; standard input is a directory
+    std::vector<std::string> args;  // after the program
+    std::string out = "";           // what the program writes before its first read
 };
 
+// Standard input is a directory. The dialogues fail on their first answer: the question so far
+// stands, and wordlines has no output file yet.
 TEST(ReadError, EveryReaderReportsIt)
 {
     const readcase cases[] = {
-        {"wordtree", {}},   {"widest", {}},  {"colcut", {"ll", "3"}}, {"barecode", {}},
-        {"lineorder", {}},  {"splice", {}},  {"headnote", {}},        {"headnote", {"-p"}},
+        {"wordtree", {}},
+        {"widest", {}},
+        {"colcut", {"ll", "3"}},
+        {"barecode", {}},
+        {"lineorder", {}},
+        {"splice", {}},
+        {"headnote", {}},
+        {"headnote", {"-p"}},
+        {"wordlines", {}, "\ninput file: "},
+        {"starbar", {"chart"}, std::string(25, '\n') + "How Many Entries Will You Make? "},
     };
     for (const readcase &c : cases) {
         harness::result r =
             harness::run(c.prog, clicase{.name = c.prog, .args = c.args, .shell = "exec \"$0\" \"$@\" <."});
         EXPECT_EQ(r.status, 255) << c.prog;
         EXPECT_EQ(r.err, c.prog + ": read error") << c.prog;
+        EXPECT_EQ(r.out, c.out) << c.prog;
     }
 }
 
+// A named file whose first read fails: no report, no table, no copy; lexease has written only
+// the heading of its listing, which comes before the document is read.
 TEST(ReadError, NamedFilesThatFailToRead)
 {
     const readcase cases[] = {
-        {"lexease", {"/proc/self/mem"}},
+        {"lexease", {"/proc/self/mem"}, "\nPersonal-words found in: /proc/self/mem\n\n"},
         {"wordtally", {"/proc/self/mem"}},
         {"splice", {"/proc/self/mem"}},
         {"headnote", {"/proc/self/mem"}},
+        {"headnote", {"-p", "/proc/self/mem"}},
     };
     for (const readcase &c : cases) {
         harness::result r = harness::run(
             c.prog, clicase{.name = c.prog, .args = c.args, .env = {{"PERSFILE", harness::sharefile("personal.txt")}}});
         EXPECT_EQ(r.status, 255) << c.prog;
         EXPECT_EQ(r.err, c.prog + ": read error") << c.prog;
+        EXPECT_EQ(r.out, c.out) << c.prog;
     }
+}
+
+// The personal-word file is read before the document: when it fails, the document is never
+// looked at, so not even the listing's heading is written.
+TEST(ReadError, LexeasePersonalWordFile)
+{
+    check("lexease", {.name = "a personal-word file that cannot be read", .args = {"doc"}, .files = {{"doc", "a b\n"}},
+                      .env = {{"PERSFILE", "/proc/self/mem"}}, .err = "lexease: read error", .status = 255});
 }
 
 struct writecase {

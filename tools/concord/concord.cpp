@@ -100,7 +100,9 @@ int main(int argc, char **argv)
         if (perpage < 1)
             die("concord: lines per page must be 1 or more");
     }
-    std::unique_ptr<textin> in = i < argc ? textin::open(argv[i]) : nullptr;
+    // A read that fails ends the run at once: the index so far stays, without the line end
+    // that closes a whole index.
+    std::unique_ptr<textin> in = i < argc ? textin::open(argv[i], true, "concord: read error on input file") : nullptr;
     if (!in)
         die("concord: can't open input file");
     std::unique_ptr<textout> out = i + 1 < argc ? textout::create(argv[i + 1]) : nullptr;
@@ -110,13 +112,9 @@ int main(int argc, char **argv)
     std::string badword;
     bool whole = format(*in, *out, perpage, badword);
     out->put('\n');
-    bool readfailed = in->failed();
     in.reset();
     out->close();
-    // The index so far is complete and written; still, a run that could not read all of its
-    // records did not make the whole index.
-    if (readfailed)
-        die("concord: read error on input file");
+    // The index up to the bad record is complete and written; still, it is not the whole index.
     if (!whole)
         die("concord: no line number after the word " + badword);
     finish();

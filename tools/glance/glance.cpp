@@ -192,10 +192,7 @@ void dumpall(textin &in, const showtable &t, bool pager)
         std::memcpy(piece, p, n);
         have = n;
     }
-    // After a failed read the last piece is shown, but no pause can hide the error.
-    if (have > 0 && in.failed())
-        d.write(piece, have);
-    else if (have > 0)
+    if (have > 0)
         d.line(piece, have);
 }
 
@@ -216,7 +213,5 @@ int main(int argc, char **argv)
         filterall(*in, t);
     else
         dumpall(*in, t, haveconsole());
-    if (in->failed())
-        die("glance: read error");
     finish();
 }
