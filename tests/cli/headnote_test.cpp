@@ -189,4 +189,30 @@ TEST(Headnote, LongLinesStayWhole)
         check("headnote", c);
 }
 
+// A manual-page line longer than what is held in memory goes to a temporary file: in TMPDIR,
+// or in /tmp when TMPDIR is not set, is empty, or names no directory a file can be made in.
+// When no file can be made at all (here: no descriptor left for it), the run says so after
+// the lines before the long one.
+TEST(Headnote, TemporaryFileForALongLine)
+{
+    const std::string y3m(3000000, 'y');
+    const std::string doc = "/*\n" + y3m + "\n*/\n";
+    const clicase cases[] = {
+        {.name = "TMPDIR not set", .args = {"doc.c"}, .files = {{"doc.c", doc}}, .out = doc},
+        {.name = "TMPDIR empty", .args = {"doc.c"}, .files = {{"doc.c", doc}}, .env = {{"TMPDIR", ""}}, .out = doc},
+        {.name = "TMPDIR a missing directory", .args = {"doc.c"}, .files = {{"doc.c", doc}},
+         .env = {{"TMPDIR", "no/such/dir"}}, .out = doc},
+        {.name = "TMPDIR a file, not a directory", .args = {"doc.c"}, .files = {{"doc.c", doc}},
+         .env = {{"TMPDIR", "doc.c"}}, .out = doc},
+        // Every descriptor but the three streams closed, then room for one more: the dynamic
+        // loader's, then the document's, and none left for a temporary file.
+        {.name = "no temporary file can be made", .args = {"doc.c"},
+         .shell = "for fd in $(ls /proc/$$/fd); do [ \"$fd\" -gt 2 ] && eval \"exec $fd>&-\"; done; "
+                  "ulimit -n 4; exec \"$0\" \"$@\"",
+         .files = {{"doc.c", doc}}, .out = "/*\n", .err = "headnote: can't make a temporary file", .status = 255},
+    };
+    for (const auto &c : cases)
+        check("headnote", c);
+}
+
 }  // namespace

@@ -104,8 +104,10 @@ inline bool occurs(std::string_view tail, std::string_view piece, std::string_vi
 }
 
 // An unnamed temporary file, for the part of a line too long to hold in memory. It is made
-// when first needed, in $TMPDIR or /tmp, and emptied for the next line. Memory is what ran
-// short when it cannot be made or written, so the run then ends as on a failed allocation.
+// when first needed, in $TMPDIR, or in /tmp when TMPDIR is not set or no file can be made
+// there (a directory that is missing or may not be written), and emptied for the next line.
+// A run that can make it nowhere says so; a failed write or read of it is a write or read
+// error like any other.
 class spillfile {
 public:
     spillfile() = default;
@@ -126,7 +128,7 @@ public:
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
-                die("headnote: out of memory");
+                dienamed("write error");
             size_ += n;
             bytes.remove_prefix(static_cast<std::size_t>(n));
         }
@@ -141,7 +143,7 @@ public:
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
-                die("headnote: out of memory");
+                dienamed("read error");
             tout.write(buf, static_cast<std::size_t>(n));
             at += n;
         }
@@ -150,7 +152,7 @@ public:
     void clear()
     {
         if (size_ > 0 && ::ftruncate(fd_, 0) != 0)
-            die("headnote: out of memory");
+            dienamed("write error");
         size_ = 0;
     }
 
@@ -158,19 +160,28 @@ private:
     void make()
     {
         const char *dir = std::getenv("TMPDIR");
-        if (!dir || !*dir)
-            dir = "/tmp";
+        if (dir && *dir)
+            fd_ = makein(dir);
+        if (fd_ < 0)
+            fd_ = makein("/tmp");
+        if (fd_ < 0)
+            die("headnote: can't make a temporary file");
+    }
+
+    // A file without a name in dir, or -1 when none can be made there.
+    static int makein(const char *dir)
+    {
+        int fd = -1;
 #ifdef O_TMPFILE
-        fd_ = ::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        fd = ::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
 #endif
-        if (fd_ < 0) {
+        if (fd < 0) {
             std::string name = std::string(dir) + "/headnoteXXXXXX";
-            fd_ = ::mkstemp(name.data());
-            if (fd_ >= 0)
+            fd = ::mkostemp(name.data(), O_CLOEXEC);
+            if (fd >= 0)
                 ::unlink(name.c_str());
         }
-        if (fd_ < 0)
-            die("headnote: out of memory");
+        return fd;
     }
 
     int fd_ = -1;
