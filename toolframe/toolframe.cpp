@@ -66,6 +66,7 @@ void finish(int status)
 void die(std::string_view message)
 {
     errwrite(message);
+    pendingout::withdrawall();
     textout::flushall(true);
     _exit(EXIT_FATAL);
 }

@@ -15,6 +15,7 @@
 #include "ascii.h"
 #include "console.h"
 #include "options.h"
+#include "pendingout.h"
 #include "textin.h"
 #include "textout.h"
 
@@ -46,7 +47,8 @@ const tool &thistool();
 // command line.
 [[noreturn]] void helpscreen(std::string_view firstline);
 
-// Writes the message to the error stream exactly as given and ends with status 255.
+// Writes the message to the error stream exactly as given and ends with status 255. An output
+// file still pending (pendingout.h) is left as it was.
 [[noreturn]] void die(std::string_view message);
 
 // The same with "<program>: " in front of what went wrong ("write error"). Nothing is
