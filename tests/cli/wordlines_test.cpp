@@ -290,7 +290,7 @@ TEST(Wordlines, DialogueAsksAgain)
 TEST(Wordlines, EndOfAnswers)
 {
     // Standard input cut after every answer of three dialogues: the questions so far, a clear
-    // message and status 255; the output file exists, empty, once it has been named.
+    // message and status 255; an output file that the dialogue created is removed again.
     struct flow {
         std::vector<std::string> answers, questions;
     };
@@ -307,18 +307,87 @@ TEST(Wordlines, EndOfAnswers)
                 c.in += f.answers[i] + "\n";
             for (std::size_t i = 0; i <= k; ++i)
                 c.out += f.questions[i];
-            bool named = false;
-            for (std::size_t i = 0; i < k; ++i)
-                named = named || f.answers[i] == "out";
-            if (!named)
-                c.outfiles = {};
+            c.outfiles = {{"out", harness::missing}};
             check("wordlines", c);
         }
     }
     clicase c = listed("a last answer without a line end is an answer", "doc\nou", IN + OUT + IGN, "", "", "",
                        ENDED, 255);
-    c.outfiles = {{"ou", ""}};
+    c.outfiles = {{"ou", harness::missing}};
     check("wordlines", c);
+}
+
+// An output file that exists is emptied only once every answer is in: answers that stop early
+// leave it as it was. In the worst case a mistyped document name shifts every later answer by
+// one, and the file named last (the definitions) is taken as the output file.
+TEST(Wordlines, EndOfAnswersKeepsAnExistingFile)
+{
+    const std::string defs = letterdefinitions();
+    const clicase cases[] = {
+        {.name = "answers that stop after the output file", .in = "doc\nout\nn\n",
+         .files = {{"doc", "ab\n"}, {"out", "kept\n"}}, .out = IN + OUT + IGN + INC, .err = ENDED, .status = 255,
+         .outfiles = {{"out", "kept\n"}}},
+        {.name = "a mistyped document name: the definitions are named as the output file",
+         .in = "doc.txt\nout\ny\nwords\ndefs\n",
+         .files = {{"doc", "ab\n"}, {"words", "ab\n"}, {"defs", defs}},
+         .out = IN + cant("doc.txt") + IN + cant("out") + IN + cant("y") + IN + OUT + IGN, .err = ENDED,
+         .status = 255, .outfiles = {{"defs", defs}, {"words", "ab\n"}, {"out", harness::missing}}},
+    };
+    for (const auto &c : cases)
+        check("wordlines", c);
+}
+
+// The output file is refused when it is, by any name, one of the files the run reads: the
+// document, the word file, the definitions or the answers. Every file stays as it was.
+TEST(Wordlines, OutputFileThatIsAnInput)
+{
+    // The shell commands that make the name, and the name typed as the output file, for the
+    // input file whose name stands in place of the %.
+    struct naming {
+        const char *what, *setup, *as;
+    };
+    const naming namings[] = {
+        {"its own name", "", "%"},
+        {"a path through another directory", "mkdir x && ", "./x/../%"},
+        {"a hard link", "ln % link && ", "link"},
+        {"a symbolic link", "ln -s % link && ", "link"},
+    };
+    auto named = [](std::string text, const std::string &input) {
+        if (std::size_t at = text.find('%'); at != std::string::npos)
+            text.replace(at, 1, input);
+        return text;
+    };
+    const char *const inputs[] = {"doc", "words", "defs", "answers"};
+    for (const naming &n : namings)
+        for (const std::string input : inputs) {
+            const std::string setup = named(n.setup, input);
+            const std::string answers = "doc\n" + named(n.as, input) + "\nn\ny\nwords\ndefs\n";
+            const std::map<std::string, std::string> files = {
+                {"doc", "ab cd\n"}, {"words", "ab\n"}, {"defs", letterdefinitions()}, {"answers", answers}};
+            check("wordlines", {.name = std::string("the ") + input + " by " + n.what,
+                                .shell = setup + "exec \"$0\" <answers", .files = files, .out = INCLUDING,
+                                .err = "wordlines: the output file is one of the input files", .status = 255,
+                                .outfiles = files});
+        }
+}
+
+TEST(Wordlines, OutputFileRefusedOrNot)
+{
+    const std::string defs = letterdefinitions();
+    const clicase cases[] = {
+        {.name = "a file the dialogue created, named again as the word file, is removed again",
+         .in = "doc\nnew\ny\nnew\ndefs\n", .files = {{"doc", "ab\n"}, {"defs", defs}}, .out = IGNORING,
+         .err = "wordlines: the output file is one of the input files", .status = 255,
+         .outfiles = {{"new", harness::missing}}},
+        {.name = "a device is written as it is: records on standard output after the questions",
+         .in = "doc\n/dev/stdout\nn\nn\ndefs\n", .files = {{"doc", "ab cd\n"}, {"defs", defs}},
+         .out = PLAIN + record("ab", 1) + record("cd", 1)},
+        {.name = "an existing file is emptied once every answer is in", .in = "doc\nout\nn\nn\ndefs\n",
+         .files = {{"doc", "ab\n"}, {"defs", defs}, {"out", std::string(5000, 'o')}}, .out = PLAIN,
+         .outfiles = {{"out", record("ab", 1)}}},
+    };
+    for (const auto &c : cases)
+        check("wordlines", c);
 }
 
 TEST(Wordlines, RecordsFileOnAFullDisk)

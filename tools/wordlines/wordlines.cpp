@@ -47,10 +47,11 @@ const option options[] = {{'?', option::help}, {'V', option::version}};
 // Which word file the dialogue chose, and what it is for.
 enum class listrule { none, ignore, include };
 
-// What the dialogue opened and chose.
+// What the dialogue opened and chose. The records file is created when it is named, but an
+// existing one is emptied only once every answer is in (see takerecords).
 struct opened {
     std::unique_ptr<textin> document;
-    std::unique_ptr<textout> records;
+    std::unique_ptr<pendingout> records;
     listrule rule = listrule::none;
     std::unique_ptr<textin> wordfile;  // the words to ignore or include, when a rule is chosen
     std::unique_ptr<textin> definitions;
@@ -58,7 +59,8 @@ struct opened {
 
 // Writes the question, makes it visible, and reads the answer as one whole line. The answer is
 // the text up to its first NUL, as a file name can hold no more. Standard input that ends before
-// an answer ends the run: the dialogue would otherwise have nothing to go on.
+// an answer ends the run: the dialogue would otherwise have nothing to go on. The records file,
+// if named by then, is left as it was (one the dialogue created is removed again).
 std::string readanswer(textin &answers, const char *question)
 {
     tout.write(question);
@@ -112,7 +114,7 @@ opened dialogue(textin &answers)
     opened files;
     files.document = openfile(answers, "\ninput file: ");
     std::string output = readanswer(answers, "\noutput file: ");
-    files.records = textout::create(output.c_str(), "wordlines: write error, disk full?");
+    files.records = pendingout::open(output.c_str());
     if (!files.records)
         die("Can't create output file.");
     if ((files.wordfile = choosewordfile(answers, "\nignore? (y or n): ", "\nignore file: ")))
@@ -121,6 +123,21 @@ opened dialogue(textin &answers)
         files.rule = listrule::include;
     files.definitions = openfile(answers, "\nword definition file: ");
     return files;
+}
+
+// Every answer is in: the records file is emptied and taken for writing, unless it is, by
+// whatever name, one of the files the run reads (the document, the word file, the definitions,
+// the answers), which would be lost with it. Then the run ends with every file as it was.
+std::unique_ptr<textout> takerecords(opened &files, const textin &answers)
+{
+    const textin *inputs[] = {files.document.get(), files.wordfile.get(), files.definitions.get(), &answers};
+    for (const textin *in : inputs)
+        if (in && files.records->isinput(in->fd()))
+            die("wordlines: the output file is one of the input files");
+    std::unique_ptr<textout> records = files.records->take("wordlines: write error, disk full?");
+    if (!records)
+        die("Can't create output file.");
+    return records;
 }
 
 // The word file ---------------------------------------------------------------------------------
@@ -370,11 +387,12 @@ int main(int argc, char **argv)
     optiongroups(argc, argv, options);
     textin answers(0);
     opened files = dialogue(answers);
+    std::unique_ptr<textout> out = takerecords(files, answers);
     wordfilter filter(files.rule);
     if (files.wordfile)
         filter.loadlist(std::move(files.wordfile));
     wordchars chars = loaddefs(std::move(files.definitions));
-    recordwriter records(*files.records, filter, chars.nul());
+    recordwriter records(*out, filter, chars.nul());
     scanner(chars, records).scan(*files.document);
     files.document.reset();
     finish();

@@ -61,10 +61,9 @@ cases_wordlines()
             check='[ -s records ] && cp records '"$d/$tag.records" --
         for i in $(seq 0 $((${#ans[@]} - 1))); do
             if [ "$i" -eq 0 ]; then : >"$d/$tag.$i"; else answers "$d/$tag.$i" "${ans[@]:0:i}"; fi
-            local c='true'
-            [ "$i" -ge 2 ] && c='[ -f records ] && [ ! -s records ]'
+            # A dialogue cut short leaves no output file behind, even once it has been named.
             t wordlines "dialogue $full cut after $i answers" in="$d/$tag.$i" status=255 \
-                prefix="$d/$tag.stdout" check="$c" --
+                prefix="$d/$tag.stdout" check='[ ! -e records ]' --
             # The last answer typed without its line end.
             { cat "$d/$tag.$i"; printf '%s' "${ans[i]}"; } >"$d/$tag.$i.partial"
             t wordlines "dialogue $full cut inside answer $((i + 1))" in="$d/$tag.$i.partial" \
