@@ -155,9 +155,17 @@ TEST(Concord, LargeNumbersAndLongWords)
 {
     const std::string longword(300, 'q'), megabyte(1 << 20, 'a');
     const clicase cases[] = {
+        // Seven columns hold six characters and the blank before them; a wider number gets a
+        // blank of its own, so that it never runs into the number before it.
         onfile("in", {.name = "numbers beyond 16 bits and beyond 32 bits",
                       .in = record("a", 40000) + record("a", 5000000000LL) + record("a", 12345678),
-                      .outfiles = {{"out", "a\n  40000500000000012345678\n"}}}, {"out"}),
+                      .outfiles = {{"out", "a\n  40000 5000000000 12345678\n"}}}, {"out"}),
+        onfile("in", {.name = "from 1,000,000 on a number is still preceded by a blank",
+                      .in = record("a", 999999) + record("a", 1000000) + record("a", 1000001),
+                      .outfiles = {{"out", "a\n 999999 1000000 1000001\n"}}}, {"out"}),
+        onfile("in", {.name = "a sign counts among the six characters",
+                      .in = "a -99999 a -100000 a -1000000 a 32767 a -32768\n",
+                      .outfiles = {{"out", "a\n -99999 -100000 -1000000  32767 -32768\n"}}}, {"out"}),
         onfile("in", {.name = "page numbers of 64-bit line numbers", .args = {"-p", "1000000000"},
                       .in = record("a", 5000000000LL), .outfiles = {{"out", "a\n      6\n"}}}, {"out"}),
         onfile("in", {.name = "a word of any length", .in = record(longword, 8) + record(longword, 9),
@@ -185,6 +193,33 @@ TEST(Concord, BadRecords)
     };
     for (const auto &c : cases)
         check("concord", c);
+}
+
+// The index file is refused, before anything is written, when it is the input file by any
+// name; the input stays as it was.
+TEST(Concord, OutputFileThatIsTheInput)
+{
+    const std::string records = record("alpha", 3) + record("beta", 7);
+    // The shell commands that make a second name of the file "in", and the two names given.
+    struct naming {
+        const char *what, *setup, *input, *output;
+    };
+    const naming namings[] = {
+        {"its own name", "", "in", "in"},
+        {"a path through another directory", "mkdir x && ", "in", "./x/../in"},
+        {"a hard link", "ln in link && ", "in", "link"},
+        {"a symbolic link", "ln -s in link && ", "in", "link"},
+        {"a symbolic link read as the input", "ln -s in link && ", "link", "in"},
+    };
+    for (const naming &n : namings)
+        check("concord", {.name = std::string("the input by ") + n.what,
+                          .shell = std::string(n.setup) + "exec \"$0\" " + n.input + " " + n.output,
+                          .files = {{"in", records}}, .err = "concord: the output file is the input file",
+                          .status = 255, .outfiles = {{"in", records}}});
+    // A device that is read and written is no loss: the index goes to standard output.
+    check("concord", {.name = "the index on standard output, the records on standard input",
+                      .shell = "exec \"$0\" /dev/stdin /dev/stdout <in", .files = {{"in", records}},
+                      .out = "alpha\n      3\n\nbeta\n      7\n"});
 }
 
 // Reading this file fails at once (its first page is never mapped). The run ends there: the

@@ -49,6 +49,16 @@ int64_t pageof(int64_t line, int64_t perpage)
     return q == INT64_MAX ? q : q + 1;
 }
 
+// A number of the index, right-aligned in 7 columns. One wider than six characters, sign
+// included, would fill the columns and run into the number before it, so it gets a blank of
+// its own in front.
+void putnumber(textout &out, int64_t n)
+{
+    if (n > 999999 || n < -99999)
+        out.put(' ');
+    out.number(n, 7);
+}
+
 // Writes the index of the records in `in` to `out`. Returns false when a record has a word but
 // no readable number after it; the index up to that record is complete.
 bool format(textin &in, textout &out, int64_t perpage, std::string &badword)
@@ -70,12 +80,12 @@ bool format(textin &in, textout &out, int64_t perpage, std::string &badword)
                 out.write("\n\n");
             out.write(word);
             out.put('\n');
-            out.number(number, 7);
+            putnumber(out, number);
             previous.swap(word);
             online = 1;
             last = number;
         } else if (number != last) {
-            out.number(number, 7);
+            putnumber(out, number);
             if (++online == PERLINE) {
                 out.put('\n');
                 online = 0;
@@ -105,7 +115,14 @@ int main(int argc, char **argv)
     std::unique_ptr<textin> in = i < argc ? textin::open(argv[i], true, "concord: read error on input file") : nullptr;
     if (!in)
         die("concord: can't open input file");
-    std::unique_ptr<textout> out = i + 1 < argc ? textout::create(argv[i + 1]) : nullptr;
+    // The index file is emptied only once it is known not to be the input file (by whatever
+    // name), which would be lost with it.
+    std::unique_ptr<pendingout> named = i + 1 < argc ? pendingout::open(argv[i + 1]) : nullptr;
+    if (!named)
+        die("concord: can't create output file");
+    if (named->isinput(in->fd()))
+        die("concord: the output file is the input file");
+    std::unique_ptr<textout> out = named->take();
     if (!out)
         die("concord: can't create output file");
 
