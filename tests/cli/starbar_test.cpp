@@ -204,6 +204,33 @@ TEST(Starbar, InputEndsTooEarly)
         check("starbar", c);
 }
 
+// The output file is refused when it is, by any name, the regular file that standard input
+// reads the answers from: before it is emptied and before anything is written.
+TEST(Starbar, OutputFileThatIsTheInput)
+{
+    const std::string answers = "1\na\n1\n";
+    // The shell commands that make a second name of the file "answers", and the name given.
+    struct naming {
+        const char *what, *setup, *as;
+    };
+    const naming namings[] = {
+        {"its own name", "", "answers"},
+        {"a path through another directory", "mkdir x && ", "./x/../answers"},
+        {"a hard link", "ln answers link && ", "link"},
+        {"a symbolic link", "ln -s answers link && ", "link"},
+        {"standard input's own name", "", "/dev/stdin"},
+    };
+    for (const naming &n : namings)
+        check("starbar", {.name = std::string("the answers by ") + n.what,
+                          .shell = std::string(n.setup) + "exec \"$0\" " + n.as + " <answers",
+                          .files = {{"answers", answers}}, .err = "starbar: the output file is the input file",
+                          .status = 255, .outfiles = {{"answers", answers}}});
+    // A pipe is written as it is: here the chart's copy goes to standard output too.
+    const std::string chart = bar("         a", "       1.0", 50) + scale;
+    check("starbar", {.name = "a chart file that is standard output", .args = {"/dev/stdout"}, .in = answers,
+                      .out = blank + countq + questions(1) + chart + chart});
+}
+
 TEST(Starbar, ChartFileOnAFullDisk)
 {
     check("starbar", {.name = "the output file on a full disk", .args = {"/dev/full"}, .in = "1\na\n1\n",

@@ -42,13 +42,20 @@ struct entry {
 };
 
 // Only the first argument counts: a version or help request by its second character, or else
-// the name of the output file.
+// the name of the output file. It is created, or emptied, before anything is asked; but the
+// regular file that standard input reads the answers from (starbar a <a), by any name, is
+// refused before it is emptied, and nothing is written.
 std::unique_ptr<textout> commandline(int argc, char **argv)
 {
     if (argc < 2)
         helpscreen("Usage: starbar outputname");
     optionbysecondchar(argc, argv);
-    std::unique_ptr<textout> file = textout::create(argv[1]);
+    std::unique_ptr<pendingout> named = pendingout::open(argv[1]);
+    if (!named)
+        die("starbar: Can't open output file");
+    if (named->isinput(0))
+        die("starbar: the output file is the input file");
+    std::unique_ptr<textout> file = named->take();
     if (!file)
         die("starbar: Can't open output file");
     return file;
