@@ -125,6 +125,39 @@ TEST(Lexease, PersonalWords)
         check("lexease", c);
 }
 
+// For the look-up and the listing a word ends at its first NUL, a byte 128 (NUL in the 7-bit
+// reading) included, in the document and in the personal-word file alike; the counts take
+// every word whole. No NUL ever reaches the listing.
+TEST(Lexease, WordsEndAtANul)
+{
+    const std::string ab = "ab\t";
+    const clicase cases[] = {
+        onfile("doc", {.name = "a byte 128 ends the word that is looked up", .in = "ab\x80" "cd ab\n",
+                       .files = pers("ab"), .env = persfile,
+                       .out = report(ab + ab, 1, 2, " 3.50", 0, " 0.00", "100.00", " 0.00")}),
+        onfile("doc", {.name = "a NUL ends the word that is looked up", .in = std::string("ab\0cd ab\n", 9),
+                       .files = pers("ab"), .env = persfile,
+                       .out = report(ab + ab, 1, 2, " 3.50", 0, " 0.00", "100.00", " 0.00")}),
+        onfile("doc", {.name = "a word that begins with one is empty, never found or listed", .in = "\x80" "ab ab\n",
+                       .files = pers("ab"), .env = persfile,
+                       .out = report(ab, 1, 2, " 2.50", 0, " 0.00", "100.00", " 0.00")}),
+        onfile("doc", {.name = "the last word, which no white space ends", .in = "x ab\x80", .files = pers("ab"),
+                       .env = persfile, .out = report(ab, 0, 2, " 2.00", 0, " 0.00", "100.00", " 0.00")}),
+        onfile("doc", {.name = "a word across the reader's block end", .in = std::string(262142, ' ') + "ab\x80" "cd zz\n",
+                       .files = pers("ab"), .env = persfile,
+                       .out = report(ab, 1, 2, " 3.50", 0, " 0.00", "100.00", " 0.00")}),
+        onfile("doc", {.name = "a personal word ends at a NUL too", .in = "ab abzz\n",
+                       .files = pers(std::string("AB\0zz", 5)), .env = persfile,
+                       .out = report(ab, 1, 2, " 3.00", 0, " 0.00", "100.00", " 0.00")}),
+        onfile("doc", {.name = "a personal word that begins with a NUL is empty: the table warns", .in = "ab\n",
+                       .files = pers(std::string("\0x ab", 5)), .env = persfile,
+                       .out = report(ab, 1, 1, " 2.00", 0, " 0.00", "100.00", " 0.00"),
+                       .err = "hash: word of zero length\n"}),
+    };
+    for (const auto &c : cases)
+        check("lexease", c);
+}
+
 TEST(Lexease, SevenBitReading)
 {
     // Byte 141 + line feed is one line end; 141 + a letter is white space; 138 alone is a line end.

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -42,7 +43,7 @@ struct counts {
 };
 
 // Fills the personal-word table from the file that PERSFILE names: white-space-delimited
-// words, folded to lower case.
+// words, folded to lower case. A word is its bytes up to its first NUL, as in the document.
 void loadpers()
 {
     const char *name = std::getenv("PERSFILE");
@@ -51,6 +52,8 @@ void loadpers()
         helpscreen("lexease: can't find personal word file");
     std::string word;
     while (f->token(word) == textin::scan::ok) {
+        if (std::size_t nul = word.find('\0'); nul != std::string::npos)
+            word.resize(nul);
         lowcase(word);
         if (!personal.addword(word))
             die("lexease: hash table full");
@@ -79,7 +82,7 @@ public:
     void build()
     {
         for (const auto &s : personal.slots) {
-            if (!s.word)
+            if (!s.word || s.len == 0)  // an empty word is never looked up
                 continue;
             auto w = reinterpret_cast<const unsigned char *>(s.word);
             set(key(s.len, w[0], w[s.len - 1]));
@@ -105,6 +108,16 @@ private:
     uint64_t bits[BITS / 64] = {};
 };
 
+// For the look-up and the listing a word is its bytes up to its first NUL, a byte that the
+// 7-bit reading makes NUL (0 and 128) included; the counts take the word whole.
+std::size_t uptonul(const unsigned char *b, std::size_t len)
+{
+    std::size_t n = 0;
+    while (n < len && folded[b[n]] != 0)
+        ++n;
+    return n;
+}
+
 // The state of a scan that goes on from stretch to stretch of the document.
 class scanner {
 public:
@@ -121,6 +134,8 @@ public:
         n.sentences += c.sentence;
         n.lines += c.lines;
         n.vowels += c.vowels;
+        // Only a stretch that holds a NUL needs its words cut short at one.
+        nuls_ = !sieve_.empty() && (std::memchr(p, 0, len) || std::memchr(p, 0x80, len));
         findwords(b, len);
     }
 
@@ -157,6 +172,10 @@ private:
                     hold(b, i);
                     lookupheld();
                     continuing_ = false;
+                } else if (nuls_) {
+                    std::size_t cut = uptonul(b + start_, i - start_);
+                    if (cut > 0 && sieve_.may(cut, b[start_], b[start_ + cut - 1]))
+                        lookup(b + start_, cut);
                 } else if (sieve_.may(i - start_, b[start_], b[i - 1])) {
                     lookup(b + start_, i - start_);
                 }
@@ -182,10 +201,14 @@ private:
         held_.append(reinterpret_cast<const char *>(b), std::min(len, room));
     }
 
+    // A NUL in the part held ends the word there; one beyond it leaves the word longer than
+    // any personal word.
     void lookupheld()
     {
-        if (heldlen_ <= sieve_.longest)
-            lookup(reinterpret_cast<const unsigned char *>(held_.data()), held_.size());
+        auto b = reinterpret_cast<const unsigned char *>(held_.data());
+        std::size_t cut = uptonul(b, held_.size());
+        if (cut < held_.size() || heldlen_ <= sieve_.longest)
+            lookup(b, cut);
         heldlen_ = 0;
         held_.clear();
     }
@@ -206,6 +229,7 @@ private:
 
     const sieve &sieve_;
     counts n;
+    bool nuls_ = false;         // the stretch holds a byte that the 7-bit reading makes NUL
     unsigned white_ = 1;        // the last byte scanned was white space (or nothing was scanned)
     std::size_t start_ = 0;     // where the current word begins in the stretch
     bool continuing_ = false;   // the current word began in an earlier stretch, and is held
