@@ -77,6 +77,31 @@ TEST(ReadError, LexeasePersonalWordFile)
                       .env = {{"PERSFILE", "/proc/self/mem"}}, .err = "lexease: read error", .status = 255});
 }
 
+// A standard stream that is closed when the program starts gets a stand-in, so that no file
+// the program opens takes its number: a message meant for a closed error stream never lands in
+// the index file, and the answers never come from the document.
+TEST(ClosedStream, NoFileTakesItsPlace)
+{
+    const std::string records = harness::record("alpha", 3) + "beta x\n";
+    struct progcase {
+        std::string prog;
+        clicase c;
+    };
+    const progcase cases[] = {
+        {"concord", {.name = "the error stream closed", .args = {"recs", "index"},
+                     .shell = "exec \"$0\" \"$@\" 2>&-", .files = {{"recs", records}}, .status = 255,
+                     .outfiles = {{"index", "alpha\n      3\n"}}}},
+        {"wordlines", {.name = "standard input closed", .shell = "exec \"$0\" <&-", .out = "\ninput file: ",
+                       .err = "wordlines: standard input ended before all answers were given", .status = 255}},
+        {"starbar", {.name = "standard input closed", .args = {"chart"}, .shell = "exec \"$0\" \"$@\" <&-",
+                     .out = std::string(25, '\n') + "How Many Entries Will You Make? ",
+                     .err = "starbar: input ended before the dialogue was complete", .status = 255,
+                     .outfiles = {{"chart", ""}}}},
+    };
+    for (const auto &p : cases)
+        check(p.prog, p.c);
+}
+
 struct writecase {
     std::string prog;
     clicase c; // a good run but for its output, which goes to a full disk

@@ -189,6 +189,35 @@ TEST(Headnote, LongLinesStayWhole)
         check("headnote", c);
 }
 
+// A word that the reader's block end (256 KiB) splits is still found: each case puts the
+// block end inside it, after a padding line.
+TEST(Headnote, WordsAcrossTheBlockEnd)
+{
+    const std::size_t BLOCK = 262144;
+    // The y's that fill the file from offset `from` up to offset `to`.
+    auto pad = [](std::size_t from, std::size_t to) { return std::string(to - from, 'y'); };
+    const std::string open = "/*\n";
+    const clicase cases[] = {
+        // "lib" before the block end, "rar" after it.
+        {.name = "librar split: the line is left out", .args = {"doc.c"},
+         .files = {{"doc.c", open + pad(3, BLOCK - 3) + "librar\n */\n"}}, .out = open + " */\n"},
+        {.name = "compiler: split: the line is left out", .args = {"doc.c"},
+         .files = {{"doc.c", open + pad(3, BLOCK - 4) + "compiler: tc\n */\n"}}, .out = open + " */\n"},
+        {.name = "*/ split: the line ends the manual page", .args = {"doc.c"},
+         .files = {{"doc.c", open + pad(3, BLOCK - 1) + "*/ end\nnot read\n"}},
+         .out = open + pad(3, BLOCK - 1) + "*/ end\n"},
+        {.name = "*/ split before any block: no manual page", .args = {"doc.c"},
+         .files = {{"doc.c", pad(0, BLOCK - 1) + "*/\n/* doc */\n"}}},
+        {.name = "-p: */ split ends the block", .args = {"-p", "doc.c"},
+         .files = {{"doc.c", open + pad(3, BLOCK - 1) + "*/ end\ncode\n/* next */\n"}},
+         .out = open + pad(3, BLOCK - 1) + "*/ end\n/* next */\n"},
+        {.name = "-p: /* split at the start of a line opens a block", .args = {"-p", "doc.c"},
+         .files = {{"doc.c", pad(0, BLOCK - 2) + "\n/* doc */\n"}}, .out = "/* doc */\n"},
+    };
+    for (const auto &c : cases)
+        check("headnote", c);
+}
+
 // A manual-page line longer than what is held in memory goes to a temporary file: in TMPDIR,
 // or in /tmp when TMPDIR is not set, is empty, or names no directory a file can be made in.
 // When no file can be made at all (here: no descriptor left for it), the run says so after

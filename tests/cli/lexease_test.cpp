@@ -96,6 +96,20 @@ TEST(Lexease, CommandLine)
         check("lexease", c);
 }
 
+// The document's name is written whole in both headings, however long.
+TEST(Lexease, ALongDocumentName)
+{
+    std::string name;
+    for (int i = 0; i < 40; ++i)
+        name += "directory/";
+    name += "doc";
+    std::string want = report("", 1, 2, " 2.50", 0, " 0.00", "100.00", " 0.00");
+    for (std::size_t at; (at = want.find(": doc\n")) != std::string::npos;)
+        want.replace(at, 6, ": " + name + "\n");
+    check("lexease", onfile(name, {.name = "a name of 403 bytes", .in = "ab cde\n", .files = pers(""),
+                                   .env = persfile, .out = want}));
+}
+
 TEST(Lexease, WorkedFigures)
 {
     const clicase cases[] = {

@@ -247,4 +247,32 @@ TEST(Splice, LongLinesStayWhole)
         check("splice", c);
 }
 
+// An include line that runs past the reader's block (256 KiB) is read a character at a time as
+// far as it must be: here each begins three bytes before the block's end, after a first line
+// that fills the rest of the block.
+TEST(Splice, IncludeLinesAcrossTheBlockEnd)
+{
+    const std::map<std::string, std::string> h = {{"h", "H\n"}};
+    const std::string first = std::string(262140, 'x') + "\n";
+    const std::string tail = std::string(300000, 't');
+    const clicase cases[] = {
+        onfile("main", {.name = "an include line", .in = first + "#include \"h\"\nafter\n", .files = h,
+                        .out = first + "H\nafter\n"}),
+        onfile("main", {.name = "a NUL right after #include: the empty name",
+                        .in = first + std::string("#include\0\"h\"\n", 13), .files = h, .out = first,
+                        .err = "splice: can't open \n", .status = 255}),
+        onfile("main", {.name = "#includex is text", .in = first + "#includex \"h\"\nafter\n", .files = h,
+                        .out = first + "#includex \"h\"\nafter\n"}),
+        onfile("main", {.name = "#include and blanks to the end of the input: the empty name",
+                        .in = first + "#include" + std::string(1000, ' '), .files = h, .out = first,
+                        .err = "splice: can't open \n", .status = 255}),
+        onfile("main", {.name = "300 KB after the name on the include line are not written",
+                        .in = "#include \"h\" " + tail + "\nafter\n", .files = h, .out = "H\nafter\n"}),
+        onfile("main", {.name = "a line of 300 KB whose first word is not #include is copied",
+                        .in = "#includes " + tail + "\nafter\n", .files = h, .out = "#includes " + tail + "\nafter\n"}),
+    };
+    for (const auto &c : cases)
+        check("splice", c);
+}
+
 }  // namespace

@@ -164,6 +164,10 @@ TEST(Starbar, LabelAndValueReplies)
                 bar("       lab", "       8.0", 50) + scale),
         charted("carriage returns are removed and Ctrl-Z ends the input", "1\r\nl\rab\r\n3\r\n\x1aignored",
                 countq + questions(1), bar("       lab", "       3.0", 50) + scale),
+        charted("numbers as scanf reads them: a plus sign, hex digits in capitals, nan with its characters",
+                "+3\na\n+4\nb\n0XA0\nc\nnan(x_1)\n", countq + questions(3),
+                bar("         a", "       4.0", 1) + bar("         b", "     160.0", 50) +
+                    bar("         c", "       nan", 0) + scale),
     };
     for (const auto &c : cases)
         check("starbar", c);
