@@ -211,6 +211,15 @@ TEST(Headnote, WordsAcrossTheBlockEnd)
         {.name = "-p: */ split ends the block", .args = {"-p", "doc.c"},
          .files = {{"doc.c", open + pad(3, BLOCK - 1) + "*/ end\ncode\n/* next */\n"}},
          .out = open + pad(3, BLOCK - 1) + "*/ end\n/* next */\n"},
+        {.name = "*/ before the block end and its line's rest after it", .args = {"doc.c"},
+         .files = {{"doc.c", open + pad(3, BLOCK - 10) + "*/" + std::string(20, 'z') + "\nnot read\n"}},
+         .out = open + pad(3, BLOCK - 10) + "*/" + std::string(20, 'z') + "\n"},
+        {.name = "-p: a * at the block end, no / after it", .args = {"-p", "doc.c"},
+         .files = {{"doc.c", open + pad(3, BLOCK - 1) + "*x\n*/\ncode\n"}},
+         .out = open + pad(3, BLOCK - 1) + "*x\n*/\n"},
+        {.name = "-p: */ before the block end and its line's rest after it", .args = {"-p", "doc.c"},
+         .files = {{"doc.c", open + pad(3, BLOCK - 10) + "*/" + std::string(20, 'z') + "\ncode\n"}},
+         .out = open + pad(3, BLOCK - 10) + "*/" + std::string(20, 'z') + "\n"},
         {.name = "-p: /* split at the start of a line opens a block", .args = {"-p", "doc.c"},
          .files = {{"doc.c", pad(0, BLOCK - 2) + "\n/* doc */\n"}}, .out = "/* doc */\n"},
     };
@@ -220,12 +229,11 @@ TEST(Headnote, WordsAcrossTheBlockEnd)
 
 // A manual-page line longer than what is held in memory goes to a temporary file: in TMPDIR,
 // or in /tmp when TMPDIR is not set, is empty, or names no directory a file can be made in.
-// When no file can be made at all (here: no descriptor left for it), the run says so after
-// the lines before the long one.
+const std::string longline = "/*\n" + std::string(3000000, 'y') + "\n*/\n";
+
 TEST(Headnote, TemporaryFileForALongLine)
 {
-    const std::string y3m(3000000, 'y');
-    const std::string doc = "/*\n" + y3m + "\n*/\n";
+    const std::string &doc = longline;
     const clicase cases[] = {
         {.name = "TMPDIR not set", .args = {"doc.c"}, .files = {{"doc.c", doc}}, .out = doc},
         {.name = "TMPDIR empty", .args = {"doc.c"}, .files = {{"doc.c", doc}}, .env = {{"TMPDIR", ""}}, .out = doc},
@@ -233,15 +241,25 @@ TEST(Headnote, TemporaryFileForALongLine)
          .env = {{"TMPDIR", "no/such/dir"}}, .out = doc},
         {.name = "TMPDIR a file, not a directory", .args = {"doc.c"}, .files = {{"doc.c", doc}},
          .env = {{"TMPDIR", "doc.c"}}, .out = doc},
-        // Every descriptor but the three streams closed, then room for one more: the dynamic
-        // loader's, then the document's, and none left for a temporary file.
-        {.name = "no temporary file can be made", .args = {"doc.c"},
-         .shell = "for fd in $(ls /proc/$$/fd); do [ \"$fd\" -gt 2 ] && eval \"exec $fd>&-\"; done; "
-                  "ulimit -n 4; exec \"$0\" \"$@\"",
-         .files = {{"doc.c", doc}}, .out = "/*\n", .err = "headnote: can't make a temporary file", .status = 255},
     };
     for (const auto &c : cases)
         check("headnote", c);
+}
+
+// When no temporary file can be made at all, the run says so after the lines before the long
+// one. Here no descriptor is left for it: every descriptor but the three streams is closed,
+// then there is room for one more, the dynamic loader's, then the document's. (Not in a build
+// that counts coverage, whose counts need a descriptor of their own at the end.)
+TEST(Headnote, NoTemporaryFileAtAll)
+{
+#ifdef KITBAG_COVERAGE
+    GTEST_SKIP() << "the coverage counts cannot be written without a descriptor";
+#endif
+    check("headnote", {.name = "no temporary file can be made", .args = {"doc.c"},
+                       .shell = "for fd in $(ls /proc/$$/fd); do [ \"$fd\" -gt 2 ] && eval \"exec $fd>&-\"; done; "
+                                "ulimit -n 4; exec \"$0\" \"$@\"",
+                       .files = {{"doc.c", longline}}, .out = "/*\n", .err = "headnote: can't make a temporary file",
+                       .status = 255});
 }
 
 }  // namespace

@@ -263,6 +263,8 @@ TEST(Splice, IncludeLinesAcrossTheBlockEnd)
                         .err = "splice: can't open \n", .status = 255}),
         onfile("main", {.name = "#includex is text", .in = first + "#includex \"h\"\nafter\n", .files = h,
                         .out = first + "#includex \"h\"\nafter\n"}),
+        onfile("main", {.name = "a line of blanks is copied", .in = first + " \t    \nafter\n", .files = h,
+                        .out = first + " \t    \nafter\n"}),
         onfile("main", {.name = "#include and blanks to the end of the input: the empty name",
                         .in = first + "#include" + std::string(1000, ' '), .files = h, .out = first,
                         .err = "splice: can't open \n", .status = 255}),

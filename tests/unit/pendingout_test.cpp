@@ -76,6 +76,37 @@ TEST(Pendingout, AFileTheOpeningCreatedIsRemovedWhenWithdrawn)
     EXPECT_TRUE(exists(c.name));
 }
 
+TEST(Pendingout, SeveralAtOnceAreAllWithdrawn)
+{
+    scratch::file f("kept\n");
+    newname a(f, ".a"), b(f, ".b"), c(f, ".c");
+    auto pa = pendingout::open(a.name.c_str());
+    auto pf = pendingout::open(f.name());
+    auto pb = pendingout::open(b.name.c_str());
+    auto pc = pendingout::open(c.name.c_str());
+    pf->withdraw();  // one from the middle of the list goes first
+    pendingout::withdrawall();
+    EXPECT_FALSE(exists(a.name));
+    EXPECT_FALSE(exists(b.name));
+    EXPECT_FALSE(exists(c.name));
+    EXPECT_EQ(f.bytes(), "kept\n");
+}
+
+// A symbolic link to a file that is not there: the file it names is made, and stays when the
+// opening is withdrawn, since the name is the link's.
+TEST(Pendingout, ALinkToAMissingFile)
+{
+    scratch::file f;
+    newname target(f, ".target"), sym(f, ".sym");
+    ASSERT_EQ(symlink(target.name.c_str(), sym.name.c_str()), 0);
+    auto p = pendingout::open(sym.name.c_str());
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(exists(target.name));
+    p->withdraw();
+    EXPECT_TRUE(exists(target.name));
+    EXPECT_TRUE(exists(sym.name));
+}
+
 TEST(Pendingout, AnotherFilePutInItsPlaceIsNotRemoved)
 {
     scratch::file f, other("other\n");
