@@ -16,16 +16,15 @@
 // A failed write to the error stream needs only the status: there is nowhere left to report it.
 //
 //   inject [--all] [--per N] [--budget SECONDS] [--jobs N] [--show N] [--list] BINDIR SHIM SHAREDIR
-//          KNOWN [PROGRAM...]
+//          [PROGRAM...]
 //
 // The Ns of each case and failure are taken in an order that spreads them (first, last, the
 // middle, the middles of the halves, ...). By default at most the first 100 of them are taken
 // (--per; 0 for all), and the run stops starting injections after the time budget (90
 // seconds), every case and failure getting its turn before any gets another, so that a run cut
-// short still covers each one. --all runs every injection whatever the time (CI does). The
-// faults listed in KNOWN are reported as known instead of failing the run. Prints the bad
-// injections, a line per program and "N injections, N bad"; the exit status is 0 when nothing
-// but known faults was found.
+// short still covers each one. --all runs every injection whatever the time (CI does). Prints
+// the bad injections, a line per program and "N injections, N bad"; the exit status is 0 when
+// no injection was bad.
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -537,50 +536,6 @@ std::vector<finding> judge(const injcase &c, const goodrun &g, int fi, const out
     return found;
 }
 
-// The known faults ------------------------------------------------------------------------------
-
-struct knownfault {
-    std::string prog, injection, what;
-    std::set<std::string> checks;
-    bool matches(const std::string &p, int fi, const std::string &c) const
-    {
-        const failure &f = failures[fi];
-        std::string full = std::string(kindnames[f.k]) + ":" + f.name;
-        return p == prog && checks.count(c) && (injection == kindnames[f.k] || injection == full);
-    }
-};
-
-// The list: a line per program and injection, "program injection check,check... what goes wrong".
-std::vector<knownfault> readknown(const std::string &path, bool &ok)
-{
-    std::vector<knownfault> list;
-    std::ifstream f(path);
-    ok = bool(f);
-    std::string line;
-    int n = 0;
-    while (std::getline(f, line)) {
-        ++n;
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::istringstream s(line);
-        knownfault k;
-        std::string checks;
-        s >> k.prog >> k.injection >> checks;
-        std::getline(s >> std::ws, k.what);
-        std::istringstream c(checks);
-        for (std::string one; std::getline(c, one, ',');)
-            k.checks.insert(one);
-        if (k.what.empty()) {
-            std::fprintf(stderr, "inject: %s:%d: a line needs program, injection, checks and what goes wrong\n",
-                         path.c_str(), n);
-            ok = false;
-            continue;
-        }
-        list.push_back(k);
-    }
-    return list;
-}
-
 // The run ---------------------------------------------------------------------------------------
 
 struct planned {
@@ -618,7 +573,6 @@ struct verdict {
     planned p;
     outcome o;
     std::vector<finding> found;
-    bool known = false;
 };
 
 }  // namespace
@@ -651,22 +605,15 @@ int main(int argc, char **argv)
         else
             break;
     }
-    if (argc - a < 4) {
+    if (argc - a < 3) {
         std::fprintf(stderr, "usage: inject [--all] [--per N] [--budget SECONDS] [--jobs N] [--show N] [--list] [--sanitized] "
-                             "BINDIR SHIM SHAREDIR KNOWN [PROGRAM...]\n");
+                             "BINDIR SHIM SHAREDIR [PROGRAM...]\n");
         return 2;
     }
     bindir = fs::absolute(argv[a]).string();
     shimpath = fs::absolute(argv[a + 1]).string();
     sharedir = fs::absolute(argv[a + 2]).string();
-    std::string knownpath = argv[a + 3];
-    std::set<std::string> progs(argv + a + 4, argv + argc);
-    bool knownok;
-    std::vector<knownfault> known = readknown(knownpath, knownok);
-    if (!knownok) {
-        std::fprintf(stderr, "inject: can't read the list of known faults %s\n", knownpath.c_str());
-        return 2;
-    }
+    std::set<std::string> progs(argv + a + 3, argv + argc);
 
     std::vector<int> chosen;
     for (int i = 0; i < static_cast<int>(cases().size()); ++i)
@@ -754,12 +701,8 @@ int main(int argc, char **argv)
                     break;
                 const planned &p = order[i];
                 const injcase &c = cases()[p.ci];
-                verdict v{p, runcase(c, inputs[p.ci], dir, p.fi, p.n), {}, false};
+                verdict v{p, runcase(c, inputs[p.ci], dir, p.fi, p.n), {}};
                 v.found = judge(c, goods[p.ci], p.fi, v.o);
-                v.known = !v.found.empty() && std::all_of(v.found.begin(), v.found.end(), [&](const finding &f) {
-                    return std::any_of(known.begin(), known.end(),
-                                       [&](const knownfault &k) { return k.matches(c.prog, p.fi, f.check); });
-                });
                 verdicts[i] = std::move(v);
             }
         };
@@ -775,13 +718,12 @@ int main(int argc, char **argv)
     // The report: the bad injections (a few of each program, failure and check), then a line
     // per program, then the totals.
     struct tally {
-        uint64_t runs = 0, bad = 0, known = 0;
+        uint64_t runs = 0, bad = 0;
         uint64_t bykind[KINDS] = {};
     };
     std::map<std::string, tally> perprog;
     std::map<std::string, std::size_t> shown;
-    std::map<const knownfault *, uint64_t> seen;  // the injections each known fault covers
-    uint64_t runs = 0, bad = 0, knowncount = 0;
+    uint64_t runs = 0, bad = 0;
     for (const auto &v : verdicts) {
         if (!v)
             continue;
@@ -793,24 +735,12 @@ int main(int argc, char **argv)
         ++runs;
         if (list) {
             std::string on = v->o.rec.path[0] ? std::string(" (") + basename(v->o.rec.path) + ")" : "";
-            std::printf("%s %s, %s: %s %s of call %llu%s: %s\n", v->found.empty() ? "ok " : v->known ? "known" : "BAD",
+            std::printf("%s %s, %s: %s %s of call %llu%s: %s\n", v->found.empty() ? "ok " : "BAD",
                         c.prog.c_str(), c.name.c_str(), kindnames[f.k], f.name, static_cast<unsigned long long>(v->p.n),
                         on.c_str(), describe(v->o).c_str());
         }
         if (v->found.empty())
             continue;
-        std::set<const knownfault *> covers;
-        for (const finding &fd : v->found)
-            for (const knownfault &k : known)
-                if (k.matches(c.prog, v->p.fi, fd.check))
-                    covers.insert(&k);
-        for (const knownfault *k : covers)
-            ++seen[k];
-        if (v->known) {
-            ++t.known;
-            ++knowncount;
-            continue;
-        }
         ++t.bad;
         ++bad;
         for (const finding &fd : v->found) {
@@ -826,22 +756,11 @@ int main(int argc, char **argv)
     for (const auto &[key, n] : shown)
         if (n > show)
             std::printf("BAD ... %s: %zu more\n", key.c_str(), n - show);
-    for (const knownfault &k : known) {
-        if (!progs.empty() && !progs.count(k.prog))
-            continue;
-        if (seen.count(&k))
-            std::printf("known: %-9s %-12s %4llu injections: %s\n", k.prog.c_str(), k.injection.c_str(),
-                        static_cast<unsigned long long>(seen[&k]), k.what.c_str());
-        else
-            std::printf("note: the known fault \"%s %s\" was not seen in this run%s\n", k.prog.c_str(),
-                        k.injection.c_str(), runs < order.size() ? " (not every injection ran)" : "");
-    }
     for (const auto &[prog, t] : perprog) {
         std::printf("inject: %-9s %6llu injections (", prog.c_str(), static_cast<unsigned long long>(t.runs));
         for (int k = 0; k < KINDS; ++k)
             std::printf("%s%s %llu", k ? ", " : "", kindnames[k], static_cast<unsigned long long>(t.bykind[k]));
-        std::printf("), %llu bad, %llu known\n", static_cast<unsigned long long>(t.bad),
-                    static_cast<unsigned long long>(t.known));
+        std::printf("), %llu bad\n", static_cast<unsigned long long>(t.bad));
     }
     uint64_t planned = 0;
     for (int ci : chosen)
@@ -853,8 +772,7 @@ int main(int argc, char **argv)
                     static_cast<unsigned long long>(runs), static_cast<unsigned long long>(planned), per, budget);
     if (broken)
         std::printf("inject: %d cases whose good runs are unfit for injecting\n", broken);
-    std::printf("inject: %llu injections, %llu bad (%llu more show the known faults of %s), %.1f seconds\n",
-                static_cast<unsigned long long>(runs), static_cast<unsigned long long>(bad),
-                static_cast<unsigned long long>(knowncount), knownpath.c_str(), took);
+    std::printf("inject: %llu injections, %llu bad, %.1f seconds\n", static_cast<unsigned long long>(runs),
+                static_cast<unsigned long long>(bad), took);
     return bad == 0 && broken == 0 ? 0 : 1;
 }
