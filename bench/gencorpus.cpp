@@ -1,6 +1,7 @@
 // gencorpus: writes the benchmark corpus that bench/run times the programs on.
 //
 //   gencorpus OUTDIR [--scale F]
+//   gencorpus OUTDIR --each BYTES
 //
 // Every byte comes from our own fixed-seed generator (xoshiro256** seeded by
 // splitmix64), integer or exactly rounded arithmetic only (bench/run compiles
@@ -8,7 +9,10 @@
 // the same scale gives the same files with every compiler, library and
 // machine (g++ and clang++ builds write the same files). Scale 1 gives the
 // full sizes (about 340 MB in all); a small scale such as 0.001 gives tiny
-// files of the same shape for CI.
+// files of the same shape for CI. --each writes the files the scaling checks
+// time, each of about BYTES bytes (prose.txt, small.txt, lines.txt with its
+// sorted.txt, code.c with its headers, random.bin; and pers.txt): the same
+// shapes at sizes that differ tenfold.
 
 #include <algorithm>
 #include <chrono>
@@ -615,12 +619,17 @@ void writePersonal(const fs::path& path, const Vocab& v) {
 int main(int argc, char** argv) {
     fs::path dir;
     double scale = 1.0;
+    std::uint64_t each = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--scale" && i + 1 < argc) {
             char* end = nullptr;
             scale = std::strtod(argv[++i], &end);
             if (*end || !(scale > 0) || scale > 100) die("bad --scale: " + std::string(argv[i]));
+        } else if (a == "--each" && i + 1 < argc) {
+            char* end = nullptr;
+            each = std::strtoull(argv[++i], &end, 10);
+            if (*end || each < 1000 || each > 100000000000ull) die("bad --each: " + std::string(argv[i]));
         } else if (!a.empty() && a[0] != '-' && dir.empty()) {
             dir = a;
         } else {
@@ -629,7 +638,7 @@ int main(int argc, char** argv) {
         }
     }
     if (dir.empty()) {
-        std::fprintf(stderr, "usage: gencorpus OUTDIR [--scale F]\n");
+        std::fprintf(stderr, "usage: gencorpus OUTDIR [--scale F | --each BYTES]\n");
         return 2;
     }
     std::error_code ec;
@@ -649,6 +658,25 @@ int main(int argc, char** argv) {
     };
 
     const Vocab vocab = makeVocab(50000);
+    if (each) {
+        // The same generators and seeds as the corpus, each file cut to about the size asked
+        // for; a line of lines.txt is 46 bytes on average (10 to 80 characters and a line end).
+        writeProse(dir / "prose.txt", vocab, kSeed ^ 0x70726F7365ull, each, {});
+        done("prose.txt");
+        writeProse(dir / "small.txt", smallVocab(vocab, 500), kSeed ^ 0x736D616C6Cull, each,
+                   {.capitals = false, .extras = false, .crlf = 0.03});
+        done("small.txt");
+        writePersonal(dir / "pers.txt", vocab);
+        done("pers.txt");
+        writeLines(dir, std::max<std::uint64_t>(each / 46, 40));
+        done("lines.txt");
+        done("sorted.txt");
+        writeCode(dir, vocab, each);
+        done("code.c");
+        writeRandom(dir / "random.bin", each);
+        done("random.bin");
+        return 0;
+    }
     writeProse(dir / "prose.txt", vocab, kSeed ^ 0x70726F7365ull, sized(100e6, 4000), {});
     done("prose.txt");
     writeProse(dir / "chain.txt", vocab, kSeed ^ 0x636861696Eull, sized(5e6, 2000), {});
