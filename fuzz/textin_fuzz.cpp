@@ -35,6 +35,20 @@ struct rng {
     std::abort();
 }
 
+}  // namespace
+
+// The reader ends the run through these when a read fails; reading a socket of the fuzzer's
+// bytes cannot fail, so reaching one is a fault of the target itself.
+void die(std::string_view message)
+{
+    std::fprintf(stderr, "textin_fuzz: the reader ended the run: %.*s\n", static_cast<int>(message.size()),
+                 message.data());
+    std::abort();
+}
+void dienamed(std::string_view what) { die(what); }
+
+namespace {
+
 bool space6(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool digit(int c) { return c >= '0' && c <= '9'; }
 
