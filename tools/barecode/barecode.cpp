@@ -2,6 +2,7 @@
 // Everything from a "/*" to the "*/" that closes it is dropped, leaving nothing in its place;
 // string literals and character constants are copied untouched, so that a "/*" inside quotes
 // opens no comment. The program knows nothing of lines or preprocessor directives.
+#include "bytescan.h"
 #include "toolframe.h"
 
 namespace {
@@ -34,102 +35,112 @@ const option options[] = {
     {'V', option::version},
 };
 
-// The bytes that end a plain run in each state: the scanner copies or skips everything else
-// a block at a time, so that only these bytes are looked at one by one.
-struct byteset {
-    bool has[256] = {};
-    constexpr explicit byteset(const char *bytes)
-    {
-        for (; *bytes; ++bytes)
-            has[static_cast<unsigned char>(*bytes)] = true;
-    }
-};
-constexpr byteset NORMAL("/\"'");   // a comment may begin, or a quoted section
+// The bytes that end a plain run in each state: the scan passes over everything else 64 bytes
+// at a time, so that only these bytes are looked at one by one.
+constexpr byteset INTEXT("/\"'");   // a comment may begin, or a quoted section
 constexpr byteset INDOUBLE("\"\\");  // inside "...": its end, or an escape
 constexpr byteset INSINGLE("'\\");   // inside '...'
-constexpr byteset INCOMMENT("*");     // a "*/" can begin only at a star
 
-// Passes over the input up to the next byte of stop, writing what it passes over when copy is
-// set; returns that byte, consumed, or -1 at the end of the input.
-int scanto(textin &in, const byteset &stop, bool copy)
+// Where the pass is, between two bytes of the input, and what it knows of the block it is in.
+struct pass {
+    enum class in { text, quoted, comment } at = in::text;
+    char quote = 0;             // the quote character of the quoted section
+    const char *run = nullptr;  // the start of the bytes passed over to be copied, not yet written
+    bytescan::seeker<bytescan::byteof<INTEXT>> text;
+    bytescan::seeker<bytescan::byteof<INDOUBLE>> indouble;
+    bytescan::seeker<bytescan::byteof<INSINGLE>> insingle;
+    bytescan::seeker<bytescan::pairof<'*', '/'>> closing;  // the end of a comment
+};
+
+// Each of the three routines below goes on from p, in the state its name says, up to and with
+// the next byte that matters there, and returns the place after what it took: e when the
+// block ends first, p itself when the byte that matters is the block's last and its meaning
+// depends on the byte after it.
+
+// Plain text is copied; a "/" looks at the byte after it, a quote opens a quoted section.
+const char *text(pass &s, const char *p, const char *e)
 {
-    for (;;) {
-        const char *p = in.data();
-        const char *e = p + in.avail();
-        const char *q = p;
-        while (q < e && !stop.has[static_cast<unsigned char>(*q)])
-            ++q;
-        if (copy)
-            tout.write(p, static_cast<std::size_t>(q - p));
-        if (q < e) {
-            in.skip(static_cast<std::size_t>(q - p) + 1);
-            return static_cast<unsigned char>(*q);
-        }
-        in.skip(static_cast<std::size_t>(q - p));
-        if (!in.fill())
-            return -1;
+    const char *q = s.text.next(p);
+    if (q == e)
+        return e;
+    if (*q != '/') {
+        s.at = pass::in::quoted;
+        s.quote = *q;
+        return q + 1;
     }
+    if (q + 1 == e)
+        return q;
+    if (q[1] != '*')
+        return q + 2;  // the byte after a "/" is copied without being examined
+    tout.write(s.run, static_cast<std::size_t>(q - s.run));
+    s.at = pass::in::comment;
+    return q + 2;
 }
 
-// Consumes a comment whose "/*" has just been read, up to and with the first "*/" after it.
-// The opening's own "*" never closes it: the search starts with the next character, so "/*/"
-// is still open. False when the input ends inside the comment.
-bool skipcomment(textin &in)
+// A quoted section is copied up to and with its closing quote. A backslash and the byte after
+// it are copied as a pair, so an escaped quote or backslash does not end the section.
+const char *quoted(pass &s, const char *p, const char *e)
 {
-    for (;;) {
-        if (scanto(in, INCOMMENT, false) < 0)
-            return false;
-        int q;
-        while ((q = in.get()) == '*')
-            ;  // a run of stars: the last of them may be the closing one
-        if (q == '/')
-            return true;
-        if (q < 0)
-            return false;
+    const char *q = s.quote == '"' ? s.indouble.next(p) : s.insingle.next(p);
+    if (q == e)
+        return e;
+    if (*q != '\\') {
+        s.at = pass::in::text;
+        return q + 1;
     }
+    return q + 1 == e ? q : q + 2;
 }
 
-// Copies a quoted section whose opening quote k has just been read, up to and with its closing
-// quote. A backslash and the character after it are copied as a pair, so an escaped quote or
-// backslash does not end the section. False when the input ends inside it.
-bool copyquoted(textin &in, int k)
+// A comment is passed over up to and with the first "*/" after its opening. The opening's own
+// "*" never closes it, since the search starts after it, so "/*/" is still open.
+const char *comment(pass &s, const char *p, const char *e)
 {
-    const byteset &stop = k == '"' ? INDOUBLE : INSINGLE;
-    tout.put(static_cast<char>(k));
-    for (;;) {
-        int d = scanto(in, stop, true);
-        if (d < 0)
-            return false;
-        tout.put(static_cast<char>(d));
-        if (d == k)
-            return true;
-        int e = in.get();  // the character after a backslash, copied unexamined
-        if (e < 0)
-            return false;
-        tout.put(static_cast<char>(e));
-    }
+    const char *q = s.closing.next(p);
+    if (q == e)
+        return e[-1] == '*' ? e - 1 : e;  // a "*" at the end may close with the next block
+    s.at = pass::in::text;
+    s.run = q + 2;
+    return q + 2;
 }
 
-// The one pass: plain text is copied, a "/" looks at the character after it, a quote opens a
-// quoted section.
+// Strips the block [p, e) and writes what is kept of it. Returns e, or the block's last byte
+// when its meaning depends on the byte after it: that byte is then left unread.
+const char *stripblock(pass &s, const char *p, const char *e)
+{
+    s.text.start(p, e);
+    s.indouble.start(p, e);
+    s.insingle.start(p, e);
+    s.closing.start(p, e);
+    s.run = p;
+    for (const char *q; p < e; p = q) {
+        q = s.at == pass::in::text ? text(s, p, e) : s.at == pass::in::quoted ? quoted(s, p, e) : comment(s, p, e);
+        if (q == p)
+            break;
+    }
+    if (s.at != pass::in::comment)
+        tout.write(s.run, static_cast<std::size_t>(p - s.run));
+    return p;
+}
+
+// The one pass, a block of the input at a time. A byte that waits for the next block goes in
+// front of it; at the end of the input it is written, unless it is in a comment.
 void strip(textin &in)
 {
-    for (int c; (c = scanto(in, NORMAL, true)) >= 0;) {
-        if (c == '/') {
-            int d = in.get();
-            if (d == '*') {
-                if (!skipcomment(in))
-                    return;
-                continue;
-            }
-            tout.put('/');
-            if (d < 0)
-                return;
-            // The character after a "/" is copied without being examined.
-            tout.put(static_cast<char>(d));
-        } else if (!copyquoted(in, c)) {
+    pass s;
+    while (in.fill()) {
+        const char *p = in.data();
+        const char *e = p + in.avail();
+        const char *rest = stripblock(s, p, e);
+        in.skip(static_cast<std::size_t>(e - p));
+        if (rest == e)
+            continue;
+        char last = *rest;
+        if (!in.fill()) {
+            if (s.at != pass::in::comment)
+                tout.put(last);
             return;
         }
+        in.unget(last);
     }
 }
 
