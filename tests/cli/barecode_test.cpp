@@ -172,4 +172,21 @@ TEST(Barecode, LongInputAcrossBlocks)
         check("barecode", c);
 }
 
+TEST(Barecode, EveryPlaceOfTheStatesAtABlockEnd)
+{
+    // Read from a file, the reader's blocks are 256 KiB long: plain text in front moves the end
+    // of the first block over every byte of a stretch that holds every state, so that each of
+    // its bytes is in turn the last of a block and the first of the next.
+    constexpr std::size_t block = 256 * 1024;
+    const std::string unit = "q/*c**/\"d\\\"/*e\"'\\''y/'/'/*z*/a//b/";
+    const std::string kept = "q\"d\\\"/*e\"'\\''y/'/'a//b/";
+    for (std::size_t k = 1; k <= unit.size(); ++k) {
+        std::string pad(block - k, 'x');
+        check("barecode", {.name = "the block ends " + std::to_string(k) + " bytes before the stretch ends",
+                           .shell = "exec \"$0\" <src.c",
+                           .files = {{"src.c", pad + unit + unit}},
+                           .out = pad + kept + kept});
+    }
+}
+
 }  // namespace
