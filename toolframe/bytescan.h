@@ -103,7 +103,11 @@ inline uint64_t pairs(const unsigned char *b, std::size_t len)
         return plain::pairs<A, B>(b, len);
     const __m128i a = _mm_set1_epi8(A), z = _mm_set1_epi8(B);
     auto pair = [&](int k) { return _mm_and_si128(_mm_cmpeq_epi8(load(b + k), a), _mm_cmpeq_epi8(load(b + k + 1), z)); };
-    return places(pair(0), pair(16), pair(32), pair(48));
+    __m128i p0 = pair(0), p1 = pair(16), p2 = pair(32), p3 = pair(48);
+    // Pairs are rare in most text: one test tells whether there is any.
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(p0, p1), _mm_or_si128(p2, p3))) == 0)
+        return 0;
+    return places(p0, p1, p2, p3);
 }
 
 }  // namespace sse2

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "bytescan.h"
 #include "toolframe.h"
 
 namespace {
@@ -41,26 +42,34 @@ const option options[] = {
 };
 
 // Nothing outside a block is printed, so the input goes by there in the reader's blocks,
-// never gathered into lines: only a "/" is looked at, as the start of "/*" at the start of a
-// line or, with closeends, as the end of a "*/" (its "*" may end the block before), which then
-// ends the run at once. Reads up to the line that opens the next block and leaves that line
-// unread; false when the input ends first.
+// never gathered into lines: only a "/" that begins a line is looked at, as the start of a "/*"
+// at the start of a line, and with closeends every "*/", which then ends the run at once. The
+// scans find both as pairs of bytes, a line end and a "/", a "*" and a "/", 64 places at a
+// time. Reads up to the line that opens the next block and leaves that line unread; false when
+// the input ends first.
 bool seekblock(textin &in, bool closeends)
 {
+    bytescan::seeker<bytescan::pairof<'\n', '/'>> linestart;  // found at the line end before it
+    bytescan::seeker<bytescan::pairof<'*', '/'>> closing;
     bool atstart = true;     // the buffered bytes begin a line
     bool afterstar = false;  // the byte before the buffered bytes is a "*"
     while (in.fill()) {
         const char *p = in.data();
         const char *e = p + in.avail();
-        const char *q = p;
-        while ((q = static_cast<const char *>(std::memchr(q, '/', static_cast<std::size_t>(e - q))))) {
-            if (closeends && (q == p ? afterstar : q[-1] == '*'))
-                finish();
-            if (q == p ? atstart : q[-1] == '\n')
-                break;
-            ++q;
+        if (closeends && afterstar && *p == '/')
+            finish();
+        const char *q = p;  // the "/" that begins a line, or e
+        if (!atstart || *p != '/') {
+            linestart.start(p, e);
+            q = linestart.next(p);
+            q += q < e;
         }
-        if (!q) {
+        if (closeends) {
+            closing.start(p, e);
+            if (closing.next(p) < q)
+                finish();
+        }
+        if (q == e) {
             atstart = e[-1] == '\n';
             afterstar = e[-1] == '*';
             in.skip(static_cast<std::size_t>(e - p));
