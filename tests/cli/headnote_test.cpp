@@ -262,4 +262,29 @@ TEST(Headnote, NoTemporaryFileAtAll)
                        .status = 255});
 }
 
+TEST(Headnote, EveryPlaceOfTheMarksAtABlockEnd)
+{
+    // Read from a file, the reader's blocks are 256 KiB long: a long first line moves the end of
+    // the first block over every byte of a stretch that holds a "/" beginning a line, openings
+    // at the start of a line and a "*/" outside a block, so that each of its bytes is in turn the
+    // last of a block and the first of the next.
+    constexpr std::size_t block = 256 * 1024;
+    struct stretch {
+        std::vector<std::string> args;
+        std::string text, out;
+    };
+    const stretch stretches[] = {
+        {{"-p"}, "x\n/y\n/*a\n*/\nz*/\n/*b*/\n", "/*a\n*/\n/*b*/\n"},
+        {{}, "x\n/y\n/*a\n*/\nz*/\n/*b*/\n", "/*a\n*/\n"},
+        {{}, "x\n/y\nz*/\n/*a\n*/\n", ""},
+    };
+    for (const auto &s : stretches)
+        for (std::size_t k = 1; k <= s.text.size(); ++k)
+            check("headnote", onfile("src", {.name = "the block ends " + std::to_string(k) + " bytes before the end of " +
+                                                         s.text + (s.args.empty() ? "" : " with -p"),
+                                             .args = s.args,
+                                             .in = std::string(block - k, 'x') + s.text,
+                                             .out = s.out}));
+}
+
 }  // namespace
