@@ -180,6 +180,15 @@ textin::textin(int fd, bool text, const char *errmsg)
     p_ = end_ = mem_.get() + PUSHBACK;
 }
 
+textin::textin(std::string_view bytes)
+    : fd_(-1), text_(false), errmsg_(nullptr), final_(true), mem_(new char[PUSHBACK + bytes.size()])
+{
+    p_ = mem_.get() + PUSHBACK;
+    end_ = p_ + bytes.size();
+    if (!bytes.empty())
+        std::memcpy(p_, bytes.data(), bytes.size());
+}
+
 textin::~textin()
 {
     if (fd_ > 2)

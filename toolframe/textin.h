@@ -25,6 +25,8 @@ public:
     // Text mode applies the carriage-return and Ctrl-Z rules; binary mode passes every byte.
     // errmsg is what die writes when a read fails; nullptr means "<program>: read error".
     explicit textin(int fd, bool text = true, const char *errmsg = nullptr);
+    // A text already in memory: a copy of its bytes, handed out as they are, in one block.
+    explicit textin(std::string_view bytes);
     ~textin();
     textin(const textin &) = delete;
     textin &operator=(const textin &) = delete;

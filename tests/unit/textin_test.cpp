@@ -65,6 +65,32 @@ TEST(Textin, EndStaysTheEndAndGiveBackWorks)
     EXPECT_EQ(in->get(), -1);
 }
 
+// A text in memory is one block of its bytes as they are, a copy: the memory it came from may
+// go, and giving back before its first byte works as on a file.
+TEST(Textin, TextInMemory)
+{
+    for (const std::string &bytes : {std::string(), std::string("a\r\n\x1A\0b", 6), std::string(300000, 'm')}) {
+        auto copy = std::make_unique<std::string>(bytes);
+        textin in(*copy);
+        copy.reset();
+        if (!bytes.empty()) {
+            ASSERT_TRUE(in.fill());
+            EXPECT_EQ(std::string(in.data(), in.avail()), bytes);
+            EXPECT_EQ(in.get(), static_cast<unsigned char>(bytes[0]));
+            in.unget('q');
+            in.unget('p');
+            EXPECT_EQ(in.get(), 'p');
+            EXPECT_EQ(in.get(), 'q');
+            in.skip(in.avail());
+        }
+        EXPECT_FALSE(in.fill());
+        EXPECT_EQ(in.get(), -1);
+        in.unget('z');
+        EXPECT_EQ(drain(in), "z");
+        EXPECT_FALSE(in.failed());
+    }
+}
+
 TEST(Textin, LinesOfAnyLength)
 {
     std::string longline(1000000, 'a');
