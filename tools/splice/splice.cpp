@@ -1,9 +1,12 @@
 // splice: copies a text to standard output and replaces every include line by the contents of
 // the file it names, expanded in the same way, to any depth.
+#include <sys/stat.h>
+
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "toolframe.h"
 
@@ -141,13 +144,110 @@ void restofline(textin &in, bool print)
     }
 }
 
+// The small files included so far, as their readers gave them, each under its name with what
+// stat said of the file before it was read. A file included again is expanded from here as
+// long as stat still says the same of it (the same file, size and times of its last change), so
+// that an include line of a header included before costs one stat instead of an open, two reads
+// and a close. What is kept stays bounded: only files of up to KEEPFILE bytes, KEEPALL in all.
+class keptfiles {
+public:
+    static constexpr std::size_t KEEPFILE = 64 * 1024;
+    static constexpr std::size_t KEEPALL = 1024 * 1024;
+
+    // The kept bytes of the named file when they are still its bytes, else nullptr; now is what
+    // stat says of the file now (nullptr when it failed).
+    const std::string *find(const std::string &name, const struct stat *now) const
+    {
+        auto it = files_.find(name);
+        if (!now || it == files_.end() || !same(it->second.st, *now))
+            return nullptr;
+        return &it->second.bytes;
+    }
+
+    // Whether a file of that size may be kept.
+    bool room(const struct stat &st) const
+    {
+        return S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) <= KEEPFILE &&
+               total_ + static_cast<std::size_t>(st.st_size) <= KEEPALL;
+    }
+
+    // Keeps the bytes read of a file under its name, in place of what was kept of it before.
+    void keep(const std::string &name, const struct stat &st, std::string bytes)
+    {
+        auto &f = files_[name];
+        total_ = total_ - f.bytes.size() + bytes.size();
+        f = {st, std::move(bytes)};
+    }
+
+private:
+    struct kept {
+        struct stat st;
+        std::string bytes;
+    };
+
+    static bool same(const struct stat &a, const struct stat &b)
+    {
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+               a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+               a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+    }
+
+    std::unordered_map<std::string, kept> files_;
+    std::size_t total_ = 0;
+};
+
+keptfiles kept;
+
+// Reads a file whole into bytes, as its reader gives them; false when it holds more than a
+// kept file may, which it can only when it grew after stat looked at it.
+bool readsmall(textin &in, std::string &bytes)
+{
+    while (in.fill()) {
+        if (bytes.size() + in.avail() > keptfiles::KEEPFILE)
+            return false;
+        bytes.append(in.data(), in.avail());
+        in.skip(in.avail());
+    }
+    return true;
+}
+
 void expand(textin &in, int nopen);
 
-// Replaces an include line, already read, by the file it names.
+// Expands a file that stat found small, read whole first and then kept unless its read failed.
+// False when it turned out too large to keep: it is then to be read again as it is now.
+bool expandsmall(const std::string &name, const struct stat &st, std::unique_ptr<textin> f, int nopen)
+{
+    std::string bytes;
+    if (!readsmall(*f, bytes))
+        return false;
+    bool whole = !f->failed();
+    f.reset();  // closed before what it includes is opened, as it is no longer read
+    textin copy(bytes);
+    if (whole)
+        kept.keep(name, st, std::move(bytes));
+    expand(copy, nopen + 1);
+    return true;
+}
+
+// Replaces an include line, already read, by the file it names. The file is opened by its name
+// alone, relative to the working directory, unless what is kept of it is still its contents.
 void include(const std::string &name, int nopen)
 {
-    // The file is opened by its name alone, relative to the working directory.
-    std::unique_ptr<textin> f = nopen < MAXOPEN ? textin::open(name.c_str()) : nullptr;
+    if (nopen >= MAXOPEN)
+        diecantopen(name);
+    struct stat st;
+    bool known = ::stat(name.c_str(), &st) == 0;
+    if (const std::string *bytes = kept.find(name, known ? &st : nullptr)) {
+        textin f(*bytes);
+        expand(f, nopen + 1);
+        return;
+    }
+    std::unique_ptr<textin> f = textin::open(name.c_str());
+    if (f && known && kept.room(st)) {
+        if (expandsmall(name, st, std::move(f), nopen))
+            return;
+        f = textin::open(name.c_str());
+    }
     if (!f)
         diecantopen(name);
     expand(*f, nopen + 1);
