@@ -216,6 +216,11 @@ TEST(Splice, AtMostTwentyFilesOpen)
          .files = {{"s", "x\n#include \"s\"\n"}}, .out = x19, .err = "splice: can't open s\n", .status = 255},
         onfile("main", {.name = "included files are closed after use", .in = sequence, .files = files,
                         .out = numbers(25)}),
+        // Ten descriptors: the three streams, the input and six nested files. A file included
+        // again is opened again, however often it was read before.
+        {.name = "the platform's lower limit ends the nesting where it refuses a file",
+         .shell = "ulimit -n 10; exec \"$0\" main", .files = {{"main", "top\n#include \"s\"\n"}, {"s", "x\n#include \"s\"\n"}},
+         .out = "top\n" + x19.substr(0, 12), .err = "splice: can't open s\n", .status = 255},
     };
     for (const auto &c : cases)
         check("splice", c);

@@ -1,5 +1,6 @@
 // splice: copies a text to standard output and replaces every include line by the contents of
 // the file it names, expanded in the same way, to any depth.
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -164,10 +165,16 @@ public:
         return &it->second.bytes;
     }
 
-    // Whether a file of that size may be kept.
+    // Whether a file of that size may be kept. None is when the run may have few descriptors:
+    // a file expanded from memory is not open, and the platform's refusal to open one more
+    // must still end the nesting where it would.
     bool room(const struct stat &st) const
     {
-        return S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) <= KEEPFILE &&
+        static const bool manyfiles = [] {
+            struct rlimit r;
+            return getrlimit(RLIMIT_NOFILE, &r) == 0 && r.rlim_cur >= 16 * MAXOPEN;
+        }();
+        return manyfiles && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) <= KEEPFILE &&
                total_ + static_cast<std::size_t>(st.st_size) <= KEEPALL;
     }
 
