@@ -216,11 +216,19 @@ TEST(Splice, AtMostTwentyFilesOpen)
          .files = {{"s", "x\n#include \"s\"\n"}}, .out = x19, .err = "splice: can't open s\n", .status = 255},
         onfile("main", {.name = "included files are closed after use", .in = sequence, .files = files,
                         .out = numbers(25)}),
-        // Ten descriptors: the three streams, the input and six nested files. A file included
-        // again is opened again, however often it was read before.
+        // With ten descriptors the platform refuses a file a few levels down: a file that
+        // includes itself, opened again at every level however often it was read, ends at the
+        // same depth as a chain of different files (how deep depends on the descriptors the
+        // test itself passes on).
         {.name = "the platform's lower limit ends the nesting where it refuses a file",
-         .shell = "ulimit -n 10; exec \"$0\" main", .files = {{"main", "top\n#include \"s\"\n"}, {"s", "x\n#include \"s\"\n"}},
-         .out = "top\n" + x19.substr(0, 12), .err = "splice: can't open s\n", .status = 255},
+         .shell = "ulimit -n 10; self=$(\"$0\" s 2>&1 | wc -l); chain=$(\"$0\" f1 2>&1 | wc -l); "
+                  "[ \"$self\" = \"$chain\" ] && [ \"$self\" -lt 19 ] && echo same depth",
+         .files = [] {
+             auto chain = nested(19);
+             chain["s"] = "x\n#include \"s\"\n";
+             return chain;
+         }(),
+         .out = "same depth\n"},
     };
     for (const auto &c : cases)
         check("splice", c);
