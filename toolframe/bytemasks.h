@@ -1,8 +1,10 @@
 // Bit masks of the bytes that matter in a stretch of text of up to 64 bytes, so that a scanner
 // finds them with a few word operations instead of a branch per byte: the letters and digits
-// (alnum, for the word counter), and the bytes equal to a given one (bytemask, for the line
-// ends). Bit i stands for byte i; the bits from the stretch's length on are clear, and no byte
-// past its end is read.
+// (alnum, for the word counter), the bytes equal to a given one (bytemask, for the line ends),
+// the bytes of a small set (setmask, for the quotes and comment marks of C source) and the
+// places of a pair of bytes (pairmask, such as a "*" followed by a "/"). Bit i stands for byte
+// i; the bits from the stretch's length on are clear, and no byte past its end is read. A
+// seeker hands out the places of a set or a pair in a block front to back, a mask at a time.
 //
 // Where the machine has SSE2 the masks come from 16-byte vector compares (the ...sse2 forms);
 // the plain loops beside them give the same masks from the character classes, and are what
@@ -11,6 +13,8 @@
 #ifndef KITBAG_BYTEMASKS_H
 #define KITBAG_BYTEMASKS_H
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -40,6 +44,46 @@ inline uint64_t bytemaskplain(const unsigned char *p, std::size_t n, unsigned ch
     uint64_t m = 0;
     for (std::size_t i = 0; i < n; ++i)
         m |= uint64_t{p[i] == c} << i;
+    return m;
+}
+
+// A set of one to four byte values, made at compile time from the string of its bytes: a table
+// to look a byte up in, and the list of its values for the vector compares.
+struct byteset {
+    static constexpr int MOST = 4;
+
+    bool has[256] = {};
+    unsigned char bytes[MOST] = {};
+    int count = 0;
+
+    constexpr explicit byteset(const char *s)
+    {
+        for (; *s; ++s) {
+            if (count == MOST)
+                throw "a byte set holds at most four bytes";  // stops the compilation
+            bytes[count++] = static_cast<unsigned char>(*s);
+            has[static_cast<unsigned char>(*s)] = true;
+        }
+    }
+};
+
+// The bytes of S among the n bytes at p, n at most 64.
+template <byteset S>
+inline uint64_t setmaskplain(const unsigned char *p, std::size_t n)
+{
+    uint64_t m = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        m |= uint64_t{S.has[p[i]]} << i;
+    return m;
+}
+
+// The places among the first n - 1 of the n bytes at p (n at most 65) where the byte a is
+// followed by the byte b.
+inline uint64_t pairmaskplain(const unsigned char *p, std::size_t n, unsigned char a, unsigned char b)
+{
+    uint64_t m = 0;
+    for (std::size_t i = 0; i + 1 < n; ++i)
+        m |= uint64_t{p[i] == a && p[i + 1] == b} << i;
     return m;
 }
 
@@ -97,6 +141,44 @@ inline uint64_t bytemasksse2(const unsigned char *p, std::size_t n, unsigned cha
         m |= bits(_mm_cmpeq_epi8(w.load(k), cc), k);
     return m & below(n);  // the zeros after a short stretch are not bytes of it
 }
+
+// The vector forms of the set and the pair masks take a full stretch, 64 bytes (65 for a pair);
+// the shorter one at the end of a block goes through the plain loop.
+template <byteset S>
+inline uint64_t setmasksse2(const unsigned char *p, std::size_t n)
+{
+    using namespace bytemasksdetail;
+    if (n < 64)
+        return setmaskplain<S>(p, n);
+    uint64_t m = 0;
+    for (int k = 0; k < 64; k += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k));
+        __m128i in = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(S.bytes[0])));
+        for (int j = 1; j < S.count; ++j)
+            in = _mm_or_si128(in, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(S.bytes[j]))));
+        m |= bits(in, k);
+    }
+    return m;
+}
+
+inline uint64_t pairmasksse2(const unsigned char *p, std::size_t n, unsigned char a, unsigned char b)
+{
+    using namespace bytemasksdetail;
+    if (n < 65)
+        return pairmaskplain(p, n, a, b);
+    const __m128i va = _mm_set1_epi8(static_cast<char>(a)), vb = _mm_set1_epi8(static_cast<char>(b));
+    __m128i pairs[4];
+    for (int k = 0; k < 4; ++k) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
+        __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k + 1));
+        pairs[k] = _mm_and_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(y, vb));
+    }
+    // Pairs are rare in most text: one test tells whether there is any.
+    __m128i any = _mm_or_si128(_mm_or_si128(pairs[0], pairs[1]), _mm_or_si128(pairs[2], pairs[3]));
+    if (_mm_movemask_epi8(any) == 0)
+        return 0;
+    return bits(pairs[0], 0) | bits(pairs[1], 16) | bits(pairs[2], 32) | bits(pairs[3], 48);
+}
 #endif
 
 inline alnummasks alnum(const unsigned char *p, std::size_t n)
@@ -116,5 +198,82 @@ inline uint64_t bytemask(const unsigned char *p, std::size_t n, unsigned char c)
     return bytemaskplain(p, n, c);
 #endif
 }
+
+template <byteset S>
+inline uint64_t setmask(const unsigned char *p, std::size_t n)
+{
+#ifdef KITBAG_SSE2
+    return setmasksse2<S>(p, n);
+#else
+    return setmaskplain<S>(p, n);
+#endif
+}
+
+inline uint64_t pairmask(const unsigned char *p, std::size_t n, unsigned char a, unsigned char b)
+{
+#ifdef KITBAG_SSE2
+    return pairmasksse2(p, n, a, b);
+#else
+    return pairmaskplain(p, n, a, b);
+#endif
+}
+
+// What a seeker looks for: a byte of the set S, or the byte A followed by the byte B (found at
+// its first byte; the one after it must be in the block too). SPAN is the bytes that the mask of
+// 64 places looks at.
+template <byteset S>
+struct seekset {
+    static constexpr std::size_t SPAN = 64;
+    static uint64_t mask(const unsigned char *p, std::size_t n) { return setmask<S>(p, n); }
+};
+
+template <char A, char B>
+struct seekpair {
+    static constexpr std::size_t SPAN = 65;
+    static uint64_t mask(const unsigned char *p, std::size_t n)
+    {
+        return pairmask(p, n, static_cast<unsigned char>(A), static_cast<unsigned char>(B));
+    }
+};
+
+// Hands out the places in one block of what T looks for, front to back: the mask of the 64
+// places from the one asked about is made once and serves every later ask that falls among
+// them.
+template <class T>
+class byteseeker {
+public:
+    // A new block, [b, e).
+    void start(const char *b, const char *e)
+    {
+        b_ = b;
+        n_ = static_cast<std::size_t>(e - b);
+        at_ = n_;  // an empty mask at the end: an ask anywhere else makes a new one
+        mask_ = 0;
+    }
+
+    // The first place at or after p (within the block, or its end) where what T looks for
+    // begins, or the end of the block when there is none.
+    const char *next(const char *p)
+    {
+        std::size_t i = static_cast<std::size_t>(p - b_);
+        for (;;) {
+            if (i - at_ >= 64) {  // outside the mask's places (before them too: unsigned)
+                if (i >= n_)
+                    return b_ + n_;
+                at_ = i;
+                mask_ = T::mask(reinterpret_cast<const unsigned char *>(b_) + i, std::min(T::SPAN, n_ - i));
+            }
+            if (uint64_t m = mask_ >> (i - at_))
+                return b_ + i + std::countr_zero(m);
+            i = at_ + 64;
+        }
+    }
+
+private:
+    const char *b_ = nullptr;
+    std::size_t n_ = 0;
+    std::size_t at_ = 0;  // the first place of the mask, as an offset in the block
+    uint64_t mask_ = 0;
+};
 
 #endif

@@ -1,10 +1,11 @@
 // The byte masks: the plain loops against the character classes byte by byte, and the vector
 // paths, where there are any, against them, on random blocks that end where the readable memory
-// ends.
+// ends; the seeker against a search from each place it is asked about.
 #include "bytemasks.h"
 
 #include <gtest/gtest.h>
 #include <random>
+#include <string>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -119,6 +120,136 @@ TEST(ByteMasks, RandomBlocksOfEveryLengthAndAlignmentUpToTheirEnd)
             }
         }
     }
+}
+
+constexpr byteset STAR("*");
+constexpr byteset QUOTES("\"'");
+constexpr byteset HIGH("\x80\xFF\x7F");
+constexpr byteset CSOURCE("/\"'\\");
+
+template <byteset S>
+uint64_t setreference(const unsigned char *p, std::size_t n)
+{
+    uint64_t m = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        for (int k = 0; k < S.count; ++k)
+            if (p[i] == S.bytes[k])
+                m |= uint64_t{1} << i;
+    return m;
+}
+
+uint64_t pairreference(const unsigned char *p, std::size_t n, unsigned char a, unsigned char b)
+{
+    uint64_t m = 0;
+    for (std::size_t i = 0; i + 1 < n; ++i)
+        if (p[i] == a && p[i + 1] == b)
+            m |= uint64_t{1} << i;
+    return m;
+}
+
+// Fills a page: in the first round with every byte value in a mixed order, in the others half
+// with the bytes the sets and pairs here look for (so that runs and neighbours of them occur),
+// the rest of any value.
+void fill(guarded &mem, int round, std::mt19937 &rng)
+{
+    const unsigned char special[] = {'/', '*', '"', '\'', '\\', '\n', 0x80, 0xFF, 0x7F, 0x00};
+    for (std::size_t i = 0; i < mem.size(); ++i)
+        mem.page()[i] = round == 0   ? static_cast<unsigned char>(i * 7)
+                        : rng() % 2 ? special[rng() % sizeof special]
+                                    : static_cast<unsigned char>(rng());
+}
+
+template <byteset S>
+void checkset(const unsigned char *p, std::size_t n, const char *name)
+{
+    uint64_t want = setreference<S>(p, n);
+    ASSERT_EQ(setmaskplain<S>(p, n), want) << "plain, " << name << ", " << n << " bytes";
+#ifdef KITBAG_HAVE_SSE2
+    ASSERT_EQ(setmasksse2<S>(p, n), want) << "vector, " << name << ", " << n << " bytes";
+#endif
+}
+
+void checkpair(const unsigned char *p, std::size_t n, unsigned char a, unsigned char b)
+{
+    uint64_t want = pairreference(p, n, a, b);
+    ASSERT_EQ(pairmaskplain(p, n, a, b), want) << "plain, pair " << int{a} << " " << int{b} << ", " << n << " bytes";
+#ifdef KITBAG_HAVE_SSE2
+    ASSERT_EQ(pairmasksse2(p, n, a, b), want) << "vector, pair " << int{a} << " " << int{b} << ", " << n << " bytes";
+#endif
+}
+
+TEST(ByteMasks, SetsAndPairsOfEveryLengthAndAlignmentUpToTheirEnd)
+{
+    guarded mem;
+    std::mt19937 rng(13);
+    for (int round = 0; round < 40; ++round) {
+        fill(mem, round, rng);
+        for (std::size_t n = 0; n <= 65; ++n) {
+            for (std::size_t back = 0; back < 80; back += (round % 2 ? 1 : 13)) {
+                const unsigned char *p = mem.last(n + back);
+                if (n <= 64) {
+                    checkset<STAR>(p, n, "one byte");
+                    checkset<QUOTES>(p, n, "two bytes");
+                    checkset<HIGH>(p, n, "three bytes with the eighth bit");
+                    checkset<CSOURCE>(p, n, "four bytes");
+                }
+                checkpair(p, n, '*', '/');
+                checkpair(p, n, '\n', '/');
+                checkpair(p, n, '/', '/');  // one byte twice: a run of three holds two pairs
+                checkpair(p, n, 0xFF, 0x00);
+            }
+        }
+    }
+}
+
+// A seeker asked about places front to back, with steps of every size and now and then about an
+// earlier place, in blocks that end where the readable memory ends, against a search from each.
+template <class T, class Found>
+void checkseeker(const char *name, Found found)
+{
+    guarded mem;
+    std::mt19937 rng(17);
+    for (std::size_t n : {0, 1, 2, 63, 64, 65, 66, 127, 128, 129, 300, 1000, 4000}) {
+        for (int round = 0; round < 30; ++round) {
+            fill(mem, round, rng);
+            const char *b = reinterpret_cast<const char *>(mem.last(n));
+            byteseeker<T> seek;
+            seek.start(b, b + n);
+            for (std::size_t i = 0; i <= n;) {
+                std::size_t want = i;
+                while (want < n && !found(b, n, want))
+                    ++want;
+                ASSERT_EQ(seek.next(b + i) - b, static_cast<std::ptrdiff_t>(want))
+                    << name << ": block of " << n << ", asked at " << i;
+                if (rng() % 8 == 0 && i > 0)
+                    i -= std::min<std::size_t>(i, rng() % 100);
+                else
+                    i += rng() % (rng() % 2 ? 3 : 90) + 1;
+            }
+        }
+    }
+}
+
+TEST(ByteMasks, SeekerFindsEveryPlaceInOrder)
+{
+    checkseeker<seekset<CSOURCE>>("set", [](const char *b, std::size_t, std::size_t i) {
+        return b[i] == '/' || b[i] == '"' || b[i] == '\'' || b[i] == '\\';
+    });
+    checkseeker<seekpair<'*', '/'>>("pair", [](const char *b, std::size_t n, std::size_t i) {
+        return i + 1 < n && b[i] == '*' && b[i + 1] == '/';
+    });
+}
+
+// A new block forgets what the seeker found in the last one.
+TEST(ByteMasks, SeekerStartsAfresh)
+{
+    const std::string one = "ab/cd", two = "abcd/";
+    byteseeker<seekset<byteset("/")>> seek;
+    seek.start(one.data(), one.data() + one.size());
+    EXPECT_EQ(seek.next(one.data()) - one.data(), 2);
+    seek.start(two.data(), two.data() + two.size());
+    EXPECT_EQ(seek.next(two.data()) - two.data(), 4);
+    EXPECT_EQ(seek.next(two.data() + 5) - two.data(), 5);
 }
 
 }  // namespace

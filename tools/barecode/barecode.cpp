@@ -2,7 +2,7 @@
 // Everything from a "/*" to the "*/" that closes it is dropped, leaving nothing in its place;
 // string literals and character constants are copied untouched, so that a "/*" inside quotes
 // opens no comment. The program knows nothing of lines or preprocessor directives.
-#include "bytescan.h"
+#include "bytemasks.h"
 #include "toolframe.h"
 
 namespace {
@@ -46,10 +46,10 @@ struct pass {
     enum class in { text, quoted, comment } at = in::text;
     char quote = 0;             // the quote character of the quoted section
     const char *run = nullptr;  // the start of the bytes passed over to be copied, not yet written
-    bytescan::seeker<bytescan::byteof<INTEXT>> text;
-    bytescan::seeker<bytescan::byteof<INDOUBLE>> indouble;
-    bytescan::seeker<bytescan::byteof<INSINGLE>> insingle;
-    bytescan::seeker<bytescan::pairof<'*', '/'>> closing;  // the end of a comment
+    byteseeker<seekset<INTEXT>> text;
+    byteseeker<seekset<INDOUBLE>> indouble;
+    byteseeker<seekset<INSINGLE>> insingle;
+    byteseeker<seekpair<'*', '/'>> closing;  // the end of a comment
 };
 
 // Each of the three routines below goes on from p, in the state its name says, up to and with

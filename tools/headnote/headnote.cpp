@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "bytescan.h"
+#include "bytemasks.h"
 #include "toolframe.h"
 
 namespace {
@@ -49,8 +49,8 @@ const option options[] = {
 // the input ends first.
 bool seekblock(textin &in, bool closeends)
 {
-    bytescan::seeker<bytescan::pairof<'\n', '/'>> linestart;  // found at the line end before it
-    bytescan::seeker<bytescan::pairof<'*', '/'>> closing;
+    byteseeker<seekpair<'\n', '/'>> linestart;  // found at the line end before it
+    byteseeker<seekpair<'*', '/'>> closing;
     bool atstart = true;     // the buffered bytes begin a line
     bool afterstar = false;  // the byte before the buffered bytes is a "*"
     while (in.fill()) {
