@@ -161,20 +161,11 @@ public:
         return it == files_.end() ? nullptr : &it->second;
     }
 
-    // Whether the file stat describes may be kept. Not the file standard output goes to, which
-    // the run itself changes. None when the run may have few descriptors: a file expanded from
-    // memory is not open, and the platform's refusal to open one more must still end the
-    // nesting where it would.
-    bool room(const struct stat &st)
+    // Whether the file stat describes may be kept: a small regular file, while there is room.
+    bool room(const struct stat &st) const
     {
-        static const bool manyfiles = [] {
-            struct rlimit r;
-            return getrlimit(RLIMIT_NOFILE, &r) == 0 && r.rlim_cur >= 16 * MAXOPEN;
-        }();
-        static struct stat out;
-        static const bool outfile = fstat(1, &out) == 0 && S_ISREG(out.st_mode);
-        return manyfiles && S_ISREG(st.st_mode) && !(outfile && st.st_dev == out.st_dev && st.st_ino == out.st_ino) &&
-               static_cast<std::size_t>(st.st_size) <= KEEPFILE && total_ + static_cast<std::size_t>(st.st_size) <= KEEPALL;
+        return S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) <= KEEPFILE &&
+               total_ + static_cast<std::size_t>(st.st_size) <= KEEPALL && !isoutput(st) && manyfiles();
     }
 
     // Keeps the bytes read of a file under its name.
@@ -185,6 +176,26 @@ public:
     }
 
 private:
+    // Whether the file is the one standard output goes to, which the run itself changes.
+    static bool isoutput(const struct stat &st)
+    {
+        static struct stat out;
+        static const bool regular = fstat(1, &out) == 0 && S_ISREG(out.st_mode);
+        return regular && st.st_dev == out.st_dev && st.st_ino == out.st_ino;
+    }
+
+    // Whether the run may have far more descriptors than MAXOPEN files open. A file expanded
+    // from memory is not open, so with fewer nothing is kept: the platform's refusal to open
+    // one more must still end the nesting where it would.
+    static bool manyfiles()
+    {
+        static const bool many = [] {
+            struct rlimit r;
+            return getrlimit(RLIMIT_NOFILE, &r) == 0 && r.rlim_cur >= 16 * MAXOPEN;
+        }();
+        return many;
+    }
+
     std::unordered_map<std::string, std::string> files_;
     std::size_t total_ = 0;
 };
@@ -206,18 +217,16 @@ bool readsmall(textin &in, std::string &bytes)
 
 void expand(textin &in, int nopen);
 
-// Expands a file that stat found small, read whole first and then kept unless its read failed.
-// False when it turned out too large to keep: it is then to be read again as it is now.
+// Expands a file that stat found small, read whole first and kept. False when it turned out too
+// large to keep: it is then to be read again as it is now.
 bool expandsmall(const std::string &name, std::unique_ptr<textin> f, int nopen)
 {
     std::string bytes;
     if (!readsmall(*f, bytes))
         return false;
-    bool whole = !f->failed();
     f.reset();  // closed before what it includes is opened, as it is no longer read
     textin copy(bytes);
-    if (whole)
-        kept.keep(name, std::move(bytes));
+    kept.keep(name, std::move(bytes));
     expand(copy, nopen + 1);
     return true;
 }
