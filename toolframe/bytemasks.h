@@ -4,7 +4,8 @@
 // the bytes of a small set (setmask, for the quotes and comment marks of C source) and the
 // places of a pair of bytes (pairmask, such as a "*" followed by a "/"). Bit i stands for byte
 // i; the bits from the stretch's length on are clear, and no byte past its end is read. A
-// seeker hands out the places of a set or a pair in a block front to back, a mask at a time.
+// seeker hands out the places of a set or a pair in a block front to back, a mask at a time;
+// findpair finds a rare pair far ahead, with AVX2 where the processor has it.
 //
 // Where the machine has SSE2 the masks come from 16-byte vector compares (the ...sse2 forms);
 // the plain loops beside them give the same masks from the character classes, and are what
@@ -85,6 +86,15 @@ inline uint64_t pairmaskplain(const unsigned char *p, std::size_t n, unsigned ch
     for (std::size_t i = 0; i + 1 < n; ++i)
         m |= uint64_t{p[i] == a && p[i + 1] == b} << i;
     return m;
+}
+
+// The first place in [p, e) where the byte a is followed by the byte b, or e when there is none.
+inline const char *findpairplain(const char *p, const char *e, unsigned char a, unsigned char b)
+{
+    for (; e - p >= 2; ++p)
+        if (static_cast<unsigned char>(p[0]) == a && static_cast<unsigned char>(p[1]) == b)
+            return p;
+    return e;
 }
 
 #ifdef KITBAG_HAVE_SSE2
@@ -179,6 +189,42 @@ inline uint64_t pairmasksse2(const unsigned char *p, std::size_t n, unsigned cha
         return 0;
     return bits(pairs[0], 0) | bits(pairs[1], 16) | bits(pairs[2], 32) | bits(pairs[3], 48);
 }
+
+// 64 places at a time, with one test for any pair among them; the last few through the plain
+// loop.
+inline const char *findpairsse2(const char *p, const char *e, unsigned char a, unsigned char b)
+{
+    for (; e - p >= 65; p += 64)
+        if (uint64_t m = pairmasksse2(reinterpret_cast<const unsigned char *>(p), 65, a, b))
+            return p + std::countr_zero(m);
+    return findpairplain(p, e, a, b);
+}
+#endif
+
+#ifdef KITBAG_HAVE_AVX2
+// All ones at each of the 32 places from at where the byte of va is followed by the byte of vb.
+KITBAG_AVX2 inline __m256i pairsavx2(const char *at, __m256i va, __m256i vb)
+{
+    __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
+    __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + 1));
+    return _mm256_and_si256(_mm256_cmpeq_epi8(x, va), _mm256_cmpeq_epi8(y, vb));
+}
+
+// The same as findpairsse2, 32 bytes to a compare.
+KITBAG_AVX2 inline const char *findpairavx2(const char *p, const char *e, unsigned char a, unsigned char b)
+{
+    const __m256i va = _mm256_set1_epi8(static_cast<char>(a)), vb = _mm256_set1_epi8(static_cast<char>(b));
+    for (; e - p >= 65; p += 64) {
+        __m256i low = pairsavx2(p, va, vb), high = pairsavx2(p + 32, va, vb);
+        __m256i any = _mm256_or_si256(low, high);
+        if (_mm256_testz_si256(any, any))
+            continue;
+        uint64_t m = uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(low))} |
+                     uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(high))} << 32;
+        return p + std::countr_zero(m);
+    }
+    return findpairplain(p, e, a, b);
+}
 #endif
 
 inline alnummasks alnum(const unsigned char *p, std::size_t n)
@@ -215,6 +261,21 @@ inline uint64_t pairmask(const unsigned char *p, std::size_t n, unsigned char a,
     return pairmasksse2(p, n, a, b);
 #else
     return pairmaskplain(p, n, a, b);
+#endif
+}
+
+// The first place in [p, e) where the byte a is followed by the byte b, or e when there is none:
+// for a pair that is rare, as the scan runs far between two.
+inline const char *findpair(const char *p, const char *e, unsigned char a, unsigned char b)
+{
+#ifdef KITBAG_SSE2
+#ifdef KITBAG_HAVE_AVX2
+    if (hasavx2())
+        return findpairavx2(p, e, a, b);
+#endif
+    return findpairsse2(p, e, a, b);
+#else
+    return findpairplain(p, e, a, b);
 #endif
 }
 

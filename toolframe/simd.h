@@ -14,4 +14,20 @@
 #endif
 #endif
 
+// A scan that runs long between the places it finds can take 32 bytes at a time where the
+// processor has AVX2, which not every x86-64 has: such a form is compiled for AVX2 alone
+// (KITBAG_HAVE_AVX2) and chosen while the program runs, when hasavx2 says the processor has it,
+// in place of the SSE2 form.
+#if defined(KITBAG_HAVE_SSE2) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KITBAG_HAVE_AVX2 1
+#include <immintrin.h>
+#define KITBAG_AVX2 __attribute__((target("avx2")))
+
+inline bool hasavx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 #endif

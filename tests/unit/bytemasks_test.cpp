@@ -252,4 +252,44 @@ TEST(ByteMasks, SeekerStartsAfresh)
     EXPECT_EQ(seek.next(two.data() + 5) - two.data(), 5);
 }
 
+// The first pair from each place, found in every form, in stretches of every length up to two
+// hundred and some far longer ones that end where the readable memory ends: the bytes of the pair
+// are rare, so that most of the 64 places a time hold none, and now and then planted together.
+TEST(ByteMasks, FindPairFarAhead)
+{
+    guarded mem;
+    std::mt19937 rng(19);
+    for (int round = 0; round < 40; ++round) {
+        for (std::size_t i = 0; i < mem.size(); ++i) {
+            auto r = rng() % 1000;
+            mem.page()[i] = r < 2 ? '*' : r < 4 ? '/' : static_cast<unsigned char>('0' + rng() % 64);
+        }
+        for (int k = 0; k < 3; ++k) {
+            std::size_t at = rng() % (mem.size() - 1);
+            mem.page()[at] = '*';
+            mem.page()[at + 1] = '/';
+        }
+        for (std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{64}, std::size_t{65},
+                              std::size_t{66}, std::size_t{129}, 100 + rng() % 100, std::size_t{1000}, mem.size()}) {
+            const char *b = reinterpret_cast<const char *>(mem.last(n));
+            const char *e = b + n;
+            for (std::size_t from = 0; from <= n; from += 1 + rng() % 40) {
+                const char *want = findpairplain(b + from, e, '*', '/');
+                for (const char *q = b + from; q + 1 < e && q < want; ++q)
+                    ASSERT_FALSE(q[0] == '*' && q[1] == '/') << "plain missed a pair, " << n << " bytes";
+                ASSERT_TRUE(want == e || (want[0] == '*' && want[1] == '/')) << "plain, " << n << " bytes";
+#ifdef KITBAG_HAVE_SSE2
+                ASSERT_EQ(findpairsse2(b + from, e, '*', '/'), want) << "vector, " << n << " bytes from " << from;
+#endif
+#ifdef KITBAG_HAVE_AVX2
+                if (hasavx2()) {
+                    ASSERT_EQ(findpairavx2(b + from, e, '*', '/'), want) << "AVX2, " << n << " bytes from " << from;
+                }
+#endif
+                ASSERT_EQ(findpair(b + from, e, '*', '/'), want) << "findpair, " << n << " bytes from " << from;
+            }
+        }
+    }
+}
+
 }  // namespace

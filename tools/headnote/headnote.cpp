@@ -44,13 +44,11 @@ const option options[] = {
 // Nothing outside a block is printed, so the input goes by there in the reader's blocks,
 // never gathered into lines: only a "/" that begins a line is looked at, as the start of a "/*"
 // at the start of a line, and with closeends every "*/", which then ends the run at once. The
-// scans find both as pairs of bytes, a line end and a "/", a "*" and a "/", 64 places at a
+// scans find both as pairs of bytes, a line end and a "/", a "*" and a "/", many bytes at a
 // time. Reads up to the line that opens the next block and leaves that line unread; false when
 // the input ends first.
 bool seekblock(textin &in, bool closeends)
 {
-    byteseeker<seekpair<'\n', '/'>> linestart;  // found at the line end before it
-    byteseeker<seekpair<'*', '/'>> closing;
     bool atstart = true;     // the buffered bytes begin a line
     bool afterstar = false;  // the byte before the buffered bytes is a "*"
     while (in.fill()) {
@@ -60,15 +58,11 @@ bool seekblock(textin &in, bool closeends)
             finish();
         const char *q = p;  // the "/" that begins a line, or e
         if (!atstart || *p != '/') {
-            linestart.start(p, e);
-            q = linestart.next(p);
+            q = findpair(p, e, '\n', '/');  // found at the line end before it
             q += q < e;
         }
-        if (closeends) {
-            closing.start(p, e);
-            if (closing.next(p) < q)
-                finish();
-        }
+        if (closeends && findpair(p, q, '*', '/') < q)
+            finish();
         if (q == e) {
             atstart = e[-1] == '\n';
             afterstar = e[-1] == '*';
