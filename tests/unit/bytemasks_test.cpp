@@ -152,10 +152,10 @@ uint64_t pairreference(const unsigned char *p, std::size_t n, unsigned char a, u
 // the rest of any value.
 void fill(guarded &mem, int round, std::mt19937 &rng)
 {
-    const unsigned char special[] = {'/', '*', '"', '\'', '\\', '\n', 0x80, 0xFF, 0x7F, 0x00};
+    const unsigned char sought[] = {'/', '*', '"', '\'', '\\', '\n', 0x80, 0xFF, 0x7F, 0x00};
     for (std::size_t i = 0; i < mem.size(); ++i)
         mem.page()[i] = round == 0   ? static_cast<unsigned char>(i * 7)
-                        : rng() % 2 ? special[rng() % sizeof special]
+                        : rng() % 2 ? sought[rng() % sizeof sought]
                                     : static_cast<unsigned char>(rng());
 }
 
