@@ -145,43 +145,53 @@ void restofline(textin &in, bool print)
     }
 }
 
-// The small files included so far, as their readers gave them, each under its name: a header
-// is read once in a run, and an include line of a file included before is expanded from here,
-// which spares it an open, an fstat, two reads and a close. What is kept stays bounded: only
-// regular files of up to KEEPFILE bytes, KEEPALL in all.
+// The small files included so far, as their readers gave them, each under its name with what
+// stat said of the file before it was read. A file included again is expanded from here as
+// long as stat still says the same of it (the same file, size and times of its last change), so
+// that an include line of a header included before costs one stat instead of an open, two reads
+// and a close. What is kept stays bounded: only files of up to KEEPFILE bytes, KEEPALL in all.
 class keptfiles {
 public:
     static constexpr std::size_t KEEPFILE = 64 * 1024;
     static constexpr std::size_t KEEPALL = 1024 * 1024;
 
-    // The kept bytes of the named file, or nullptr.
-    const std::string *find(const std::string &name) const
+    // The kept bytes of the named file when they are still its bytes, else nullptr; now is what
+    // stat says of the file now (nullptr when it failed).
+    const std::string *find(const std::string &name, const struct stat *now) const
     {
         auto it = files_.find(name);
-        return it == files_.end() ? nullptr : &it->second;
+        if (!now || it == files_.end() || !same(it->second.st, *now))
+            return nullptr;
+        return &it->second.bytes;
     }
 
     // Whether the file stat describes may be kept: a small regular file, while there is room.
     bool room(const struct stat &st) const
     {
         return S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) <= KEEPFILE &&
-               total_ + static_cast<std::size_t>(st.st_size) <= KEEPALL && !isoutput(st) && manyfiles();
+               total_ + static_cast<std::size_t>(st.st_size) <= KEEPALL && manyfiles();
     }
 
-    // Keeps the bytes read of a file under its name.
-    void keep(const std::string &name, std::string bytes)
+    // Keeps the bytes read of a file under its name, in place of what was kept of it before.
+    void keep(const std::string &name, const struct stat &st, std::string bytes)
     {
-        total_ += bytes.size();
-        files_[name] = std::move(bytes);
+        auto &f = files_[name];
+        total_ = total_ - f.bytes.size() + bytes.size();
+        f = {st, std::move(bytes)};
     }
 
 private:
-    // Whether the file is the one standard output goes to, which the run itself changes.
-    static bool isoutput(const struct stat &st)
+    struct kept {
+        struct stat st;
+        std::string bytes;
+    };
+
+    // Whether stat says the same of a file twice: the same file, unchanged since.
+    static bool same(const struct stat &a, const struct stat &b)
     {
-        static struct stat out;
-        static const bool regular = fstat(1, &out) == 0 && S_ISREG(out.st_mode);
-        return regular && st.st_dev == out.st_dev && st.st_ino == out.st_ino;
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+               a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+               a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
     }
 
     // Whether the run may have far more descriptors than MAXOPEN files open. A file expanded
@@ -196,7 +206,7 @@ private:
         return many;
     }
 
-    std::unordered_map<std::string, std::string> files_;
+    std::unordered_map<std::string, kept> files_;
     std::size_t total_ = 0;
 };
 
@@ -219,34 +229,34 @@ void expand(textin &in, int nopen);
 
 // Expands a file that stat found small, read whole first and kept. False when it turned out too
 // large to keep: it is then to be read again as it is now.
-bool expandsmall(const std::string &name, std::unique_ptr<textin> f, int nopen)
+bool expandsmall(const std::string &name, const struct stat &st, std::unique_ptr<textin> f, int nopen)
 {
     std::string bytes;
     if (!readsmall(*f, bytes))
         return false;
     f.reset();  // closed before what it includes is opened, as it is no longer read
     textin copy(bytes);
-    kept.keep(name, std::move(bytes));
+    kept.keep(name, st, std::move(bytes));
     expand(copy, nopen + 1);
     return true;
 }
 
 // Replaces an include line, already read, by the file it names. The file is opened by its name
-// alone, relative to the working directory, unless it was read before and kept.
+// alone, relative to the working directory, unless what is kept of it is still its contents.
 void include(const std::string &name, int nopen)
 {
     if (nopen >= MAXOPEN)
         diecantopen(name);
-    if (const std::string *bytes = kept.find(name)) {
+    struct stat st;
+    bool known = ::stat(name.c_str(), &st) == 0;
+    if (const std::string *bytes = kept.find(name, known ? &st : nullptr)) {
         textin f(*bytes);
         expand(f, nopen + 1);
         return;
     }
-    struct stat st;
-    bool known = ::stat(name.c_str(), &st) == 0;
     std::unique_ptr<textin> f = textin::open(name.c_str());
     if (f && known && kept.room(st)) {
-        if (expandsmall(name, std::move(f), nopen))
+        if (expandsmall(name, st, std::move(f), nopen))
             return;
         f = textin::open(name.c_str());
     }
