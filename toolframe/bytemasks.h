@@ -117,7 +117,7 @@ struct window {
     __m128i load(int k) const { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k)); }
 };
 
-inline uint64_t bits(__m128i v, int k) { return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(v))} << k; }
+inline uint64_t bits(__m128i v, int k) { return uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(v))} << k; }
 
 inline uint64_t below(std::size_t n) { return n < 64 ? (uint64_t{1} << n) - 1 : ~uint64_t{0}; }
 
@@ -141,15 +141,28 @@ inline alnummasks alnumsse2(const unsigned char *p, std::size_t n)
     return m;
 }
 
-inline uint64_t bytemasksse2(const unsigned char *p, std::size_t n, unsigned char c)
+namespace bytemasksdetail {
+
+// The bytes equal to c among the 64 at p.
+inline uint64_t equal64(const unsigned char *p, unsigned char c)
 {
-    using namespace bytemasksdetail;
-    window w(p, n);
     __m128i cc = _mm_set1_epi8(static_cast<char>(c));
     uint64_t m = 0;
     for (int k = 0; k < 64; k += 16)
-        m |= bits(_mm_cmpeq_epi8(w.load(k), cc), k);
-    return m & below(n);  // the zeros after a short stretch are not bytes of it
+        m |= bits(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k)), cc), k);
+    return m;
+}
+
+}  // namespace bytemasksdetail
+
+// A whole 64 bytes straight from the block, which is what a scan asks for but at a block's end.
+inline uint64_t bytemasksse2(const unsigned char *p, std::size_t n, unsigned char c)
+{
+    using namespace bytemasksdetail;
+    if (n == 64)
+        return equal64(p, c);
+    window w(p, n);
+    return equal64(w.p, c) & below(n);  // the zeros after a short stretch are not bytes of it
 }
 
 // The vector forms of the set and the pair masks take a full stretch, 64 bytes (65 for a pair);
