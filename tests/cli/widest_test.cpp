@@ -1,7 +1,9 @@
 // widest: the command line, the longest line and its length, the printable copy.
 #include "harness.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <random>
 
 using harness::check;
 using harness::clicase;
@@ -62,6 +64,42 @@ TEST(Widest, LongestLine)
     };
     for (const auto &c : cases)
         check("widest", c);
+}
+
+TEST(Widest, LongestWhereverItLies)
+{
+    // The line ends are looked at 64 bytes at a time: a longer line is found whether it begins
+    // and ends among the same 64 bytes, begins at their first byte or ends at their last.
+    const std::string a61(61, 'a'), b62(62, 'b'), c63(63, 'c'), d64(64, 'd');
+    const clicase cases[] = {
+        {.name = "62 characters between two line ends of the same 64 bytes, after 61",
+         .in = a61 + "\nxx\n" + b62 + "\n", .out = report(62, b62 + "\n")},
+        {.name = "a line that ends at the last of 64 bytes, then a longer one from the next",
+         .in = c63 + "\n" + d64 + "\n", .out = report(64, d64 + "\n")},
+        {.name = "a longer line that ends at the first of 64 bytes", .in = b62 + "\n" + c63 + "\nx\n",
+         .out = report(63, c63 + "\n")},
+    };
+    for (const auto &c : cases)
+        check("widest", c);
+
+    // Lines of random lengths up to a bound that grows through the input, so that a longer
+    // line turns up again and again, wherever it falls among the 64 bytes and the reader's
+    // blocks; of equally long lines the first stays. With a small bound every line is short.
+    std::mt19937 rng(5);
+    for (std::size_t most : {20, 61, 62, 63, 64, 65, 90, 300}) {
+        std::string in, longest;
+        while (in.size() < 700000) {
+            std::size_t bound = std::min(most, 10 + in.size() * most / 600000);
+            std::string line(rng() % (bound + 1), ' ');
+            for (char &c : line)
+                c = static_cast<char>('a' + rng() % 26);
+            if (line.size() > longest.size())
+                longest = line;
+            in += line + "\n";
+        }
+        check("widest", {.name = "lines of up to " + std::to_string(most) + " characters", .in = in,
+                         .out = report(static_cast<int>(longest.size()), longest + "\n")});
+    }
 }
 
 TEST(Widest, EmptyInput)

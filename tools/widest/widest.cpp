@@ -1,9 +1,12 @@
 // widest: finds the longest line of standard input and writes its length and a printable copy
 // of it.
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "bytemasks.h"
 #include "toolframe.h"
 
 namespace {
@@ -39,23 +42,63 @@ char printable(unsigned char c)
     return static_cast<char>(c);
 }
 
-// Reads standard input line by line, each line of any length measured whole (its line end not
-// counted); of equally long lines the first one stays.
+// Makes the line of n characters at s the longest so far: its length and its printable copy,
+// with a line end when it had one.
+void keep(longest &l, const char *s, std::size_t n, bool hadnl)
+{
+    l.length = static_cast<int64_t>(n);
+    l.kept.resize(n + (hadnl ? 1 : 0));
+    for (std::size_t i = 0; i < n; ++i)
+        l.kept[i] = printable(static_cast<unsigned char>(s[i]));
+    if (hadnl)
+        l.kept.back() = '\n';
+}
+
+// Measures the lines that end in the block [b, e), the first of them begun at b, and keeps the
+// longest; returns where the line still open at the block's end begins. The line ends are
+// taken 64 bytes at a time. Of the lines that end among 64 bytes, all but the first also begin
+// there and are at most 62 characters long, so once the longest is as long as that, only the
+// first line end of each 64 bytes is looked at, and the last one says where the next line
+// begins.
+const char *measure(longest &l, const char *b, const char *e)
+{
+    constexpr int64_t INSIDE = 62;  // the longest line that begins and ends among 64 bytes
+    const auto *bytes = reinterpret_cast<const unsigned char *>(b);
+    std::size_t n = static_cast<std::size_t>(e - b), start = 0;
+    for (std::size_t at = 0; at < n; at += 64) {
+        uint64_t ends = bytemask(bytes + at, std::min<std::size_t>(64, n - at), '\n');
+        if (ends == 0)
+            continue;
+        if (l.length >= INSIDE) {
+            std::size_t nl = at + static_cast<std::size_t>(std::countr_zero(ends));
+            if (static_cast<int64_t>(nl - start) > l.length)
+                keep(l, b + start, nl - start, true);
+            start = at + 64 - static_cast<std::size_t>(std::countl_zero(ends));
+            continue;
+        }
+        for (; ends != 0; ends &= ends - 1) {
+            std::size_t nl = at + static_cast<std::size_t>(std::countr_zero(ends));
+            if (static_cast<int64_t>(nl - start) > l.length)
+                keep(l, b + start, nl - start, true);
+            start = nl + 1;
+        }
+    }
+    return b + start;
+}
+
+// Reads standard input a block at a time, each line of any length measured whole (its line end
+// not counted); of equally long lines the first one stays. A line that goes on past its block
+// is gathered whole by the reader.
 longest findlongest(textin &in)
 {
     longest l;
-    std::string_view line;
-    bool hadnl = false;
-    while (in.getline(line, &hadnl)) {
-        auto n = static_cast<int64_t>(line.size());
-        if (n <= l.length)
-            continue;
-        l.length = n;
-        l.kept.resize(line.size() + (hadnl ? 1 : 0));
-        for (std::size_t i = 0; i < line.size(); ++i)
-            l.kept[i] = printable(static_cast<unsigned char>(line[i]));
-        if (hadnl)
-            l.kept.back() = '\n';
+    while (in.fill()) {
+        const char *open = measure(l, in.data(), in.data() + in.avail());
+        in.skip(static_cast<std::size_t>(open - in.data()));
+        std::string_view line;
+        bool hadnl = false;
+        if (in.avail() > 0 && in.getline(line, &hadnl) && static_cast<int64_t>(line.size()) > l.length)
+            keep(l, line.data(), line.size(), hadnl);
     }
     return l;
 }
