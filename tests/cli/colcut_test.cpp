@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
+#include <random>
 #include <thread>
 #include <unistd.h>
 
@@ -216,6 +217,27 @@ TEST(Colcut, LongLinesStayWhole)
     for (const char *mode : {"ll", "lr", "rl", "rr"})
         check("colcut", {.name = std::string(mode) + " 1000000 on a line of megabytes", .args = {mode, "1000000"},
                          .in = several + "\n", .out = piece(mode, 1000000, several) + "\n"});
+}
+
+TEST(Colcut, ManyShortLinesAcrossBlocks)
+{
+    // Lines of 0 to 150 characters, many to each 64 bytes and across the reader's blocks, each
+    // cut on its own, with column numbers on either side of the common lengths.
+    std::mt19937 rng(3);
+    std::vector<std::string> lines;
+    std::string in;
+    while (in.size() < 600000) {
+        lines.push_back(pattern(rng() % 151, rng()));
+        in += lines.back() + "\n";
+    }
+    for (const char *mode : {"ll", "lr", "rl", "rr"})
+        for (int64_t col : {0, 1, 15, 16, 17, 40, 63, 64, 65, 200}) {
+            std::string want;
+            for (const std::string &l : lines)
+                want += piece(mode, col, l) + "\n";
+            check("colcut", {.name = std::string(mode) + " " + std::to_string(col) + " on many short lines",
+                             .args = {mode, std::to_string(col)}, .in = in, .out = want});
+        }
 }
 
 TEST(Colcut, LongLastLineWithoutLineEnd)

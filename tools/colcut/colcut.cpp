@@ -1,17 +1,18 @@
 // colcut: cuts every line of standard input at a column, counted from the left or the right end,
 // and writes the left or the right piece.
 //
-// Lines are handled whole, however long: one output line per input line. A line that lies in
-// one block of the reader is cut in place, and the kept pieces of consecutive lines go out as
-// one run whenever they lie side by side in the block (a line kept whole, with its line end,
-// joins the run). A line that spans blocks is cut as it streams past, holding back at most the
-// column number of characters, so memory stays bounded whatever the length of a line.
+// Lines are handled whole, however long: one output line per input line. The lines that lie
+// in one block of the reader are found by their line ends, 64 bytes at a time, and their
+// pieces copied straight into the output buffer, one write for the block. A line that spans
+// blocks is cut as it streams past, holding back at most the column number of characters, so
+// memory stays bounded whatever the length of a line.
 #include <algorithm>
-#include <climits>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "bytemasks.h"
 #include "toolframe.h"
 
 namespace {
@@ -74,33 +75,25 @@ bool modeof(const char *word, mode &m)
     return true;
 }
 
+// The column number as the cuts take it: a count of 0 or less cuts as 0 does, so it is held at
+// 0 or more once, and no cut needs a test of its sign.
+uint64_t cutcount(int64_t col) { return col < 0 ? 0 : static_cast<uint64_t>(col); }
+
 // The splitting rule: where a line of the given length is cut after its first n characters.
-// A count of 0 or less cuts before the first character, a count beyond the length after the
-// last; an empty line gives two empty pieces either way.
-uint64_t splitleft(uint64_t length, int64_t n)
-{
-    if (n <= 0)
-        return 0;
-    return std::min(static_cast<uint64_t>(n), length);
-}
+// A count of 0 cuts before the first character, a count beyond the length after the last; an
+// empty line gives two empty pieces either way.
+uint64_t splitleft(uint64_t length, uint64_t n) { return std::min(n, length); }
 
 // The cut that leaves the last col characters on the right: splitleft with n = the length minus
-// col, worked out without a subtraction that could overflow.
-uint64_t splitright(uint64_t length, int64_t col)
-{
-    if (col <= 0)
-        return splitleft(length, static_cast<int64_t>(std::min<uint64_t>(length, INT64_MAX)));
-    if (static_cast<uint64_t>(col) >= length)
-        return 0;
-    return splitleft(length, static_cast<int64_t>(length - static_cast<uint64_t>(col)));
-}
+// col, or none at all when col is beyond the length.
+uint64_t splitright(uint64_t length, uint64_t col) { return length - std::min(col, length); }
 
 // The piece the mode keeps, as [from, to) of a line of the given length.
 struct piece {
     uint64_t from, to;
 };
 
-piece cut(const mode &md, int64_t col, uint64_t length)
+piece cut(const mode &md, uint64_t col, uint64_t length)
 {
     uint64_t at = md.fromright ? splitright(length, col) : splitleft(length, col);
     return md.keepright ? piece{at, length} : piece{0, at};
@@ -191,12 +184,59 @@ private:
     std::size_t start_ = 0;
 };
 
-// The one pass: every line of standard input, cut, with a newline after each piece.
-void splitlines(textin &in, const mode &md, int64_t col)
+// Copies the n bytes at s to d and returns the end of the copy. A piece of up to 64 bytes is
+// moved in two to four 16-byte moves that may overlap one another, without a call and without
+// touching a byte outside either stretch; a longer one goes to the library.
+char *copypiece(char *d, const char *s, std::size_t n)
 {
-    // A line cut while it streams past counts with the column number held at 0 or more, which
-    // cuts alike.
-    longline spill(md, col < 0 ? 0 : static_cast<uint64_t>(col));
+    if (n >= 16 && n <= 64) {
+        std::memcpy(d, s, 16);
+        std::memcpy(d + n - 16, s + n - 16, 16);
+        if (n > 32) {
+            std::memcpy(d + 16, s + 16, 16);
+            std::memcpy(d + n - 32, s + n - 32, 16);
+        }
+    } else if (n >= 8 && n < 16) {
+        std::memcpy(d, s, 8);
+        std::memcpy(d + n - 8, s + n - 8, 8);
+    } else if (n < 8) {
+        for (std::size_t i = 0; i < n; ++i)
+            d[i] = s[i];
+    } else {
+        std::memcpy(d, s, n);
+    }
+    return d + n;
+}
+
+// Cuts every line that ends in the block [b, e), the first of them begun at b, and writes its
+// piece and a line end straight into the output buffer; returns where the line still open at
+// the block's end begins. The line ends are taken 64 bytes at a time. The output of the block
+// is never longer than the block itself.
+const char *cutlines(const char *b, const char *e, const mode &md, uint64_t col)
+{
+    std::size_t n = static_cast<std::size_t>(e - b);
+    char *first = tout.room(n);
+    char *o = first;
+    const char *p = b;  // the start of the line being cut
+    const auto *bytes = reinterpret_cast<const unsigned char *>(b);
+    for (std::size_t at = 0; at < n; at += 64) {
+        uint64_t ends = bytemask(bytes + at, std::min<std::size_t>(64, n - at), '\n');
+        for (; ends != 0; ends &= ends - 1) {
+            const char *nl = b + at + static_cast<std::size_t>(std::countr_zero(ends));
+            piece k = cut(md, col, static_cast<uint64_t>(nl - p));
+            o = copypiece(o, p + k.from, static_cast<std::size_t>(k.to - k.from));
+            *o++ = '\n';
+            p = nl + 1;
+        }
+    }
+    tout.commit(static_cast<std::size_t>(o - first));
+    return p;
+}
+
+// The one pass: every line of standard input, cut, with a newline after each piece.
+void splitlines(textin &in, const mode &md, uint64_t col)
+{
+    longline spill(md, col);
     while (in.fill()) {
         const char *p = in.data();
         const char *end = p + in.avail();
@@ -212,28 +252,7 @@ void splitlines(textin &in, const mode &md, int64_t col)
             spill.end();
             p = nl + 1;
         }
-        // [run, p) is output not yet written. A piece that begins at its line's start joins
-        // it; a piece kept to its line's end takes the line end along, so the next line's
-        // piece may join it in turn.
-        const char *run = p;
-        for (;;) {
-            auto *nl = static_cast<const char *>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-            if (!nl)
-                break;
-            uint64_t length = static_cast<uint64_t>(nl - p);
-            piece k = cut(md, col, length);
-            if (k.from != 0) {
-                tout.write(run, static_cast<std::size_t>(p - run));
-                run = p + k.from;
-            }
-            if (k.to != length) {
-                tout.write(run, static_cast<std::size_t>(p + k.to - run));
-                tout.put('\n');
-                run = nl + 1;
-            }
-            p = nl + 1;
-        }
-        tout.write(run, static_cast<std::size_t>(p - run));
+        p = cutlines(p, end, md, col);
         if (p < end)
             spill.add(p, static_cast<std::size_t>(end - p));
         in.skip(static_cast<std::size_t>(end - in.data()));
@@ -256,7 +275,7 @@ int main(int argc, char **argv)
         die("colcut: valid options are ll lr rl rr");
     // The frame's reading holds a column number beyond the 64-bit range at its limit, which
     // no line's length reaches.
-    int64_t col = argtoint(argv[2]);
+    uint64_t col = cutcount(argtoint(argv[2]));
     textin in(0);
     splitlines(in, md, col);
     finish();
