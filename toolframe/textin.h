@@ -72,6 +72,9 @@ public:
 
     // The bytes still buffered, and consuming them: for loops that scan a block at once.
     const char *data() const { return p_; }
+    // The same bytes for a pass that changes them where they lie before it consumes them (so
+    // that they can be written out straight from the block).
+    char *writabledata() { return p_; }
     std::size_t avail() const { return static_cast<std::size_t>(end_ - p_); }
     void skip(std::size_t n) { p_ += n; }
     // Reads the next block when the buffer is empty; false at the end of the input. A read that

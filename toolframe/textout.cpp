@@ -116,6 +116,13 @@ void textout::writelong(const char *s, std::size_t n)
     }
 }
 
+void textout::writestraight(const char *s, std::size_t n)
+{
+    writeout();
+    if (n > 0 && !closed_)
+        out(s, n);
+}
+
 void textout::flush() { writeout(); }
 
 void textout::close()

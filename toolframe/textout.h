@@ -44,6 +44,9 @@ public:
         }
     }
     void write(std::string_view s) { write(s.data(), s.size()); }
+    // Writes n bytes straight from s, after what is buffered, without copying them into the
+    // buffer: for a whole block that is already the output.
+    void writestraight(const char *s, std::size_t n);
 
     // printf-style formatting straight into the buffer.
     void print(const char *fmt, ...) __attribute__((format(printf, 2, 3)));

@@ -58,6 +58,26 @@ TEST(Textout, EveryWriteReachesTheFileInOrder)
     EXPECT_EQ(f.bytes(), want);
 }
 
+// A piece written straight from where it lies comes after what was buffered before it and
+// before what is written after it, whether the stream has a buffer yet or not, and whatever its
+// size against the block.
+TEST(Textout, StraightWritesKeepTheOrder)
+{
+    scratch::file f;
+    std::string want;
+    {
+        auto out = into(f);
+        for (std::size_t n : {std::size_t{5}, std::size_t{0}, BLOCK, std::size_t{1}, 2 * BLOCK + 3}) {
+            std::string p = pattern(n, want.size());
+            out->writestraight(p.data(), n);
+            want += p;
+            out->write("buffered");
+            want += "buffered";
+        }
+    }
+    EXPECT_EQ(f.bytes(), want);
+}
+
 // A formatted print longer than the room left in the block, and longer than the block, with
 // bytes already buffered before it.
 TEST(Textout, LongFormattedPrint)
@@ -139,6 +159,12 @@ TEST(TextoutDeathTest, AFailedWriteEndsTheRun)
             out.write(pattern(BLOCK + 1));  // straight through, past the block
         },
         ::testing::ExitedWithCode(255), "^wordlines: write error, disk full\\?$");
+    EXPECT_EXIT(
+        {
+            textout out(::open("/dev/full", O_WRONLY));
+            out.writestraight("abc", 3);
+        },
+        ::testing::ExitedWithCode(255), "^kitbag: write error$");
 }
 
 TEST(TextoutDeathTest, AFailedCloseEndsTheRun)
