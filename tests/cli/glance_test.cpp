@@ -177,6 +177,17 @@ TEST(Glance, AddressesGoOnBeyond64K)
     EXPECT_EQ(r.out.substr(0, 47), "0000: " + line + "\n");
     EXPECT_EQ(r.out.substr(1637 * 47, 47), "FFC8: " + line + "\n");
     EXPECT_EQ(r.out.substr(1638 * 47), "FFF0: " + line + "\n10018: " + line + "\n");
+
+    // Every line of a file past a megabyte, whose addresses reach six digits, against the
+    // format of each line, with a different byte in each line so that a line out of place
+    // shows.
+    std::string big, want;
+    for (unsigned long long at = 0; at < 1100000; at += 40) {
+        std::string l(at + 40 <= 1100000 ? 40 : 1100000 - at, static_cast<char>('!' + at / 40 % 90));
+        big += l;
+        want += shown(at, l);
+    }
+    check("glance", onfile("f", {.name = "every address up to six digits", .in = big, .out = want}));
 }
 
 // A key typed at a console, and what it is.

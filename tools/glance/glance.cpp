@@ -3,10 +3,10 @@
 // pressed at the console. In filter mode it writes the same mapped characters as one stream,
 // without addresses, line ends or pauses.
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
 
+#include "printmap.h"
 #include "toolframe.h"
 
 namespace {
@@ -73,32 +73,16 @@ const char *commandline(int argc, char **argv)
 
 // The character shown for every byte: with the mask flag the eighth bit is cleared first;
 // then 32 to 126 show as themselves and everything else as the replacement character.
-using showtable = std::array<char, 256>;
+printmap::rule showrule() { return {replacement, mask}; }
 
-showtable maketable()
-{
-    showtable t;
-    for (int b = 0; b < 256; ++b) {
-        int c = mask ? b & 0x7F : b;
-        t[static_cast<std::size_t>(b)] = isprintable(c) ? static_cast<char>(c) : replacement;
-    }
-    return t;
-}
-
-void showchars(const showtable &t, const char *from, std::size_t n, char *to)
-{
-    for (std::size_t i = 0; i < n; ++i)
-        to[i] = t[static_cast<unsigned char>(from[i])];
-}
-
-// Filter mode: every byte of the file, mapped, and nothing else.
-void filterall(textin &in, const showtable &t)
+// Filter mode: every byte of the file, mapped, and nothing else. Each block is mapped where it
+// lies and written out from there.
+void filterall(textin &in, const printmap::rule &r)
 {
     while (in.fill()) {
         std::size_t n = in.avail();
-        char *o = tout.room(n);
-        showchars(t, in.data(), n, o);
-        tout.commit(n);
+        printmap::map(r, in.data(), n, in.writabledata());
+        tout.writestraight(in.data(), n);
         in.skip(n);
     }
 }
@@ -107,7 +91,7 @@ void filterall(textin &in, const showtable &t)
 // The address is 64-bit, so it never wraps: beyond FFFF it simply has more digits.
 class dumper {
 public:
-    dumper(const showtable &t, bool pager) : table_(t), pager_(pager) {}
+    dumper(const printmap::rule &r, bool pager) : rule_(r), pager_(pager) {}
 
     // Writes one display line, then pauses when it filled the screen. The pause follows the
     // line, before anything more is read, so a full screen ends in a pause even at the end of
@@ -126,7 +110,7 @@ public:
         char *o = address(start);
         *o++ = ':';
         *o++ = ' ';
-        showchars(table_, bytes, n, o);
+        printmap::map(rule_, bytes, n, o);
         o += n;
         *o++ = '\n';
         tout.commit(static_cast<std::size_t>(o - start));
@@ -134,14 +118,26 @@ public:
     }
 
 private:
+    // The address in upper-case hexadecimal, at least four digits. The lines step through it
+    // by 40, so its last two digits are looked up in a table for each line, and the digits
+    // before them (at least two) are made again only when they change.
     char *address(char *o)
     {
-        static const char hex[] = "0123456789ABCDEF";
-        int digits = 4;
-        while (digits < 16 && addr_ >> (4 * digits))
-            ++digits;
-        for (int i = digits - 1; i >= 0; --i)
-            *o++ = hex[(addr_ >> (4 * i)) & 0xF];
+        static constexpr char hex[] = "0123456789ABCDEF";
+        uint64_t high = addr_ >> 8;
+        if (high != high_ || highdigits_ == 0) {
+            high_ = high;
+            highdigits_ = 2;
+            while (highdigits_ < 14 && high >> (4 * highdigits_))
+                ++highdigits_;
+            for (int i = 0; i < highdigits_; ++i)
+                hightext_[i] = hex[(high >> (4 * (highdigits_ - 1 - i))) & 0xF];
+        }
+        std::memcpy(o, hightext_, sizeof hightext_);  // the room has space for all 16 bytes
+        o += highdigits_;
+        unsigned low = addr_ & 0xFF;
+        *o++ = hex[low >> 4];
+        *o++ = hex[low & 0xF];
         return o;
     }
 
@@ -159,17 +155,20 @@ private:
         lines_ = 0;
     }
 
-    const showtable &table_;
+    const printmap::rule &rule_;
     bool pager_;
     uint64_t addr_ = 0;
+    uint64_t high_ = 0;       // the address without its last two digits, as last written out
+    int highdigits_ = 0;      // its digits in hightext_; 0 before the first line
+    char hightext_[16] = {};
     int lines_ = 0;  // display lines since the start or the last pause
 };
 
 // Cuts the file into 40-byte pieces, whatever sizes the reads deliver; the last piece may be
 // shorter.
-void dumpall(textin &in, const showtable &t, bool pager)
+void dumpall(textin &in, const printmap::rule &r, bool pager)
 {
-    dumper d(t, pager);
+    dumper d(r, pager);
     char piece[LINEWIDTH];
     std::size_t have = 0;
     while (in.fill()) {
@@ -208,10 +207,10 @@ int main(int argc, char **argv)
     std::unique_ptr<textin> in = textin::open(name, false);
     if (!in)
         die("glance: can't open file");
-    showtable t = maketable();
+    printmap::rule r = showrule();
     if (filter)
-        filterall(*in, t);
+        filterall(*in, r);
     else
-        dumpall(*in, t, haveconsole());
+        dumpall(*in, r, haveconsole());
     finish();
 }
