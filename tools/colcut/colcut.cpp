@@ -185,8 +185,9 @@ private:
 };
 
 // Copies the n bytes at s to d and returns the end of the copy. A piece of up to 64 bytes is
-// moved in two to four 16-byte moves that may overlap one another, without a call and without
-// touching a byte outside either stretch; a longer one goes to the library.
+// moved in two to four moves of 16, two of 8 or two of 4 bytes that may overlap one another,
+// without a call and without touching a byte outside either stretch; a longer one goes to the
+// library.
 char *copypiece(char *d, const char *s, std::size_t n)
 {
     if (n >= 16 && n <= 64) {
@@ -199,7 +200,10 @@ char *copypiece(char *d, const char *s, std::size_t n)
     } else if (n >= 8 && n < 16) {
         std::memcpy(d, s, 8);
         std::memcpy(d + n - 8, s + n - 8, 8);
-    } else if (n < 8) {
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(d, s, 4);
+        std::memcpy(d + n - 4, s + n - 4, 4);
+    } else if (n < 4) {
         for (std::size_t i = 0; i < n; ++i)
             d[i] = s[i];
     } else {
