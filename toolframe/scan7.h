@@ -1,13 +1,15 @@
-// Block scans of the 7-bit reading, in which every byte is taken as its low seven bits: a mask
-// of the white space among up to 64 bytes, and the counts of four classes of byte over a
-// stretch of any length. Each scan has a plain form and, where the machine has SSE2, a vector
-// form that gives the same results (see simd.h); the names in scan7 itself are the form the
-// build uses.
+// The classes of a stretch of text in its 7-bit reading, in which every byte is taken as its low
+// seven bits: a mask of the white space of every 64 bytes, and the counts of white space,
+// sentence ends, line feeds, vowels and the runs of other bytes that begin (the words of a
+// reader that splits at white space). The classification has a plain form, an SSE2 form and an
+// AVX2 form that all give the same results (see simd.h); scan7::classify is the one the build
+// and the processor use.
 #ifndef KITBAG_SCAN7_H
 #define KITBAG_SCAN7_H
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -22,6 +24,7 @@ struct counts {
     int64_t sentence = 0;  // sentence ends: full stop, exclamation mark, question mark
     int64_t lines = 0;     // line feeds
     int64_t vowels = 0;    // a, e, i, o, u and y, in either case
+    int64_t runs = 0;      // bytes that are not white space after one that is, or first of all
 
     bool operator==(const counts &) const = default;
 };
@@ -32,6 +35,9 @@ inline constexpr bool isvowel(int c)
     int l = lower(static_cast<unsigned char>(c));
     return l == 'a' || l == 'e' || l == 'i' || l == 'o' || l == 'u' || l == 'y';
 }
+
+// The number of masks that a stretch of len bytes fills: one for every 64 bytes or part of them.
+inline constexpr std::size_t maskcount(std::size_t len) { return (len + 63) / 64; }
 
 namespace plain {
 
@@ -48,29 +54,29 @@ inline constexpr std::array<uint64_t, 256> fields = [] {
     return t;
 }();
 
-// One bit for each of the len (at most 64) bytes at b: set for white space.
-inline uint64_t whitemask(const unsigned char *b, std::size_t len)
+// Classifies the len bytes at b (see the top of this file): masks[k] gets the white-space mask
+// of bytes 64k to 64k+63, with the bits past the stretch clear; the counts are added to n; white
+// says whether the byte before the stretch was white space (true at the start of a text), and
+// becomes whether its last byte is.
+inline void classify(const unsigned char *b, std::size_t len, uint64_t *masks, counts &n, bool &white)
 {
-    uint64_t m = 0;
-    for (std::size_t i = 0; i < len; ++i)
-        m |= (fields[b[i]] & 1) << i;
-    return m;
-}
-
-// Adds the classes of the len bytes at b to n.
-inline void count(const unsigned char *b, std::size_t len, counts &n)
-{
-    while (len > 0) {
-        std::size_t k = std::min<std::size_t>(len, 65535);
-        uint64_t sum = 0;
-        for (std::size_t i = 0; i < k; ++i)
-            sum += fields[b[i]];
+    for (std::size_t at = 0; at < len; at += 64) {
+        std::size_t m = std::min<std::size_t>(64, len - at);
+        uint64_t sum = 0, w = 0;
+        for (std::size_t i = 0; i < m; ++i) {
+            uint64_t f = fields[b[at + i]];
+            sum += f;
+            w |= (f & 1) << i;
+        }
         n.white += static_cast<int64_t>(sum & 0xFFFF);
         n.sentence += static_cast<int64_t>(sum >> 16 & 0xFFFF);
         n.lines += static_cast<int64_t>(sum >> 32 & 0xFFFF);
         n.vowels += static_cast<int64_t>(sum >> 48);
-        b += k;
-        len -= k;
+        uint64_t valid = m == 64 ? ~uint64_t{0} : (uint64_t{1} << m) - 1;
+        uint64_t starts = ~w & (w << 1 | uint64_t{white}) & valid;
+        n.runs += std::popcount(starts);
+        white = w >> (m - 1) & 1;
+        masks[at / 64] = w;
     }
 }
 
@@ -103,53 +109,192 @@ inline int64_t total(__m128i v)
     return static_cast<int64_t>(_mm_cvtsi128_si64(s) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(s, s)));
 }
 
-inline uint64_t whitemask(const unsigned char *b, std::size_t len)
+// Byte counters of the five classes. Each 64-byte block adds at most 4 to a counter, so they are
+// added up every 63 blocks, before any can overflow.
+struct tally {
+    static constexpr std::size_t BLOCKS = 63;
+    __m128i white = _mm_setzero_si128(), sentence = white, lines = white, vowels = white, runs = white;
+
+    void addto(counts &n) const
+    {
+        n.white += total(white);
+        n.sentence += total(sentence);
+        n.lines += total(lines);
+        n.vowels += total(vowels);
+        n.runs += total(runs);
+    }
+};
+
+// The white-space mask of the 64 bytes at p, their classes counted in t; prev holds the white
+// space of the 16 bytes before them in its last byte, and then that of their own last 16.
+inline uint64_t block(const unsigned char *p, tally &t, __m128i &prev)
 {
-    if (len != 64)
-        return plain::whitemask(b, len);
+    const __m128i caseless = _mm_set1_epi8(0x20);
     uint64_t m = 0;
     for (int k = 0; k < 4; ++k) {
-        int bits = _mm_movemask_epi8(white(load7(b + 16 * k)));
-        m |= static_cast<uint64_t>(static_cast<uint16_t>(bits)) << (16 * k);
+        __m128i c = load7(p + 16 * k);
+        __m128i f = _mm_or_si128(c, caseless);  // a letter folded to lower case
+        __m128i w = white(c);
+        __m128i before = _mm_or_si128(_mm_slli_si128(w, 1), _mm_srli_si128(prev, 15));
+        prev = w;
+        t.white = _mm_sub_epi8(t.white, w);
+        t.runs = _mm_sub_epi8(t.runs, _mm_andnot_si128(w, before));
+        t.sentence = _mm_sub_epi8(t.sentence, _mm_or_si128(_mm_or_si128(is(c, '.'), is(c, '!')), is(c, '?')));
+        t.lines = _mm_sub_epi8(t.lines, is(c, '\n'));
+        __m128i aeio = _mm_or_si128(_mm_or_si128(is(f, 'a'), is(f, 'e')), _mm_or_si128(is(f, 'i'), is(f, 'o')));
+        t.vowels = _mm_sub_epi8(t.vowels, _mm_or_si128(aeio, _mm_or_si128(is(f, 'u'), is(f, 'y'))));
+        m |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(w))) << (16 * k);
     }
     return m;
 }
 
-// The whole 16-byte blocks with vector compares, the rest through the plain loop.
-inline void count(const unsigned char *b, std::size_t len, counts &n)
+// The whole 64-byte blocks with vector compares, the rest through the plain loop.
+inline void classify(const unsigned char *b, std::size_t len, uint64_t *masks, counts &n, bool &white)
 {
-    const __m128i zero = _mm_setzero_si128(), caseless = _mm_set1_epi8(0x20);
-    std::size_t blocks = len / 16, k = 0;
+    std::size_t blocks = len / 64, k = 0;
+    // The state of the byte before the stretch, as the last byte of the 16 before the first.
+    __m128i prev = _mm_slli_si128(_mm_cvtsi32_si128(white ? -1 : 0), 15);
     while (k < blocks) {
-        // Byte counters, added up every 255 blocks so that none overflows.
-        __m128i w = zero, s = zero, l = zero, v = zero;
-        for (std::size_t stop = std::min(blocks, k + 255); k < stop; ++k) {
-            __m128i c = load7(b + 16 * k);
-            __m128i f = _mm_or_si128(c, caseless);  // a letter folded to lower case
-            w = _mm_sub_epi8(w, white(c));
-            s = _mm_sub_epi8(s, _mm_or_si128(_mm_or_si128(is(c, '.'), is(c, '!')), is(c, '?')));
-            l = _mm_sub_epi8(l, is(c, '\n'));
-            __m128i aeio = _mm_or_si128(_mm_or_si128(is(f, 'a'), is(f, 'e')), _mm_or_si128(is(f, 'i'), is(f, 'o')));
-            v = _mm_sub_epi8(v, _mm_or_si128(aeio, _mm_or_si128(is(f, 'u'), is(f, 'y'))));
-        }
-        n.white += total(w);
-        n.sentence += total(s);
-        n.lines += total(l);
-        n.vowels += total(v);
+        tally t;
+        for (std::size_t stop = std::min(blocks, k + tally::BLOCKS); k < stop; ++k)
+            masks[k] = block(b + 64 * k, t, prev);
+        t.addto(n);
     }
-    plain::count(b + 16 * blocks, len - 16 * blocks, n);
+    if (blocks > 0)
+        white = masks[blocks - 1] >> 63;
+    plain::classify(b + 64 * blocks, len - 64 * blocks, masks + blocks, n, white);
 }
 
 }  // namespace sse2
 #endif
 
-#ifdef KITBAG_SSE2
-using sse2::count;
-using sse2::whitemask;
-#else
-using plain::count;
-using plain::whitemask;
+#ifdef KITBAG_HAVE_AVX2
+namespace avx2 {
+
+// The class of a byte is the bitwise and of two table entries, one for its low four bits and
+// one for the next three (the eighth is ignored): bit 0 tab to carriage return, bit 1 blank, bit
+// 2 line feed, bits 3 and 4 the sentence ends, bits 5 and 6 the vowels. Each table is given
+// twice, once for each 16-byte half of a vector.
+enum : unsigned char {
+    CONTROLWHITE = 1, BLANK = 2, LINEFEED = 4, POINTBANG = 8, QUESTION = 16, VOWELAEIO = 32, VOWELUY = 64,
+    WHITE = CONTROLWHITE | BLANK, SENTENCE = POINTBANG | QUESTION, VOWEL = VOWELAEIO | VOWELUY
+};
+
+struct classtables {
+    alignas(32) unsigned char low[32], high[32];
+};
+
+inline constexpr classtables tables = [] {
+    classtables t{};
+    for (int half = 0; half < 32; half += 16) {
+        unsigned char *lo = t.low + half, *hi = t.high + half;
+        for (int x = 9; x <= 13; ++x)
+            lo[x] |= CONTROLWHITE;
+        lo[0] |= BLANK;
+        lo[10] |= LINEFEED;
+        lo['.' & 15] |= POINTBANG;
+        lo['!' & 15] |= POINTBANG;
+        lo['?' & 15] |= QUESTION;
+        for (int v : {'a', 'e', 'i', 'o'})
+            lo[v & 15] |= VOWELAEIO;
+        for (int v : {'u', 'y'})
+            lo[v & 15] |= VOWELUY;
+        for (int h = 0; h < 16; ++h) {
+            int seven = h & 7;  // the high four bits, the eighth bit dropped
+            hi[h] = static_cast<unsigned char>(seven == 0   ? CONTROLWHITE | LINEFEED
+                                               : seven == 2 ? BLANK | POINTBANG
+                                               : seven == 3 ? QUESTION
+                                               : seven == 4 || seven == 6 ? VOWELAEIO
+                                               : seven == 5 || seven == 7 ? VOWELUY
+                                                                          : 0);
+        }
+    }
+    return t;
+}();
+
+// Byte counters of three classes. Each 64-byte block adds at most 2 to a counter, so they are
+// added up every 127 blocks, before any can overflow.
+struct tally {
+    static constexpr std::size_t BLOCKS = 127;
+    __m256i sentence, lines, vowels;
+};
+
+KITBAG_AVX2 inline int64_t total(__m256i v)
+{
+    __m256i s = _mm256_sad_epu8(v, _mm256_setzero_si256());
+    __m128i h = _mm_add_epi64(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1));
+    return static_cast<int64_t>(_mm_cvtsi128_si64(h) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(h, h)));
+}
+
+// One in each byte of c that has any of the class bits given, zero elsewhere.
+KITBAG_AVX2 inline __m256i any(__m256i c, unsigned char bits)
+{
+    return _mm256_min_epu8(_mm256_and_si256(c, _mm256_set1_epi8(static_cast<char>(bits))), _mm256_set1_epi8(1));
+}
+
+// The white-space mask of the 64 bytes at p, the classes other than white space counted in t.
+KITBAG_AVX2 inline uint64_t block(const unsigned char *p, tally &t)
+{
+    const __m256i low = _mm256_load_si256(reinterpret_cast<const __m256i *>(tables.low));
+    const __m256i high = _mm256_load_si256(reinterpret_cast<const __m256i *>(tables.high));
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    uint64_t m = 0;
+    for (int k = 0; k < 2; ++k) {
+        __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32 * k));
+        __m256i lo = _mm256_shuffle_epi8(low, _mm256_and_si256(b, nibble));
+        __m256i hi = _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(b, 4), nibble));
+        __m256i c = _mm256_and_si256(lo, hi);
+        __m256i notwhite = _mm256_cmpeq_epi8(_mm256_and_si256(c, _mm256_set1_epi8(WHITE)), _mm256_setzero_si256());
+        m |= static_cast<uint64_t>(~static_cast<uint32_t>(_mm256_movemask_epi8(notwhite))) << (32 * k);
+        t.sentence = _mm256_add_epi8(t.sentence, any(c, SENTENCE));
+        t.lines = _mm256_add_epi8(t.lines, any(c, LINEFEED));
+        t.vowels = _mm256_add_epi8(t.vowels, any(c, VOWEL));
+    }
+    return m;
+}
+
+// The whole 64-byte blocks through the class tables, the rest through the plain loop.
+KITBAG_AVX2 inline void classify(const unsigned char *b, std::size_t len, uint64_t *masks, counts &n,
+                                        bool &white)
+{
+    std::size_t blocks = len / 64, k = 0;
+    uint64_t before = white;
+    while (k < blocks) {
+        tally t{_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
+        int64_t whites = 0, runs = 0;
+        for (std::size_t stop = std::min(blocks, k + tally::BLOCKS); k < stop; ++k) {
+            uint64_t w = block(b + 64 * k, t);
+            masks[k] = w;
+            whites += _mm_popcnt_u64(w);
+            runs += _mm_popcnt_u64(~w & (w << 1 | before));
+            before = w >> 63;
+        }
+        n.white += whites;
+        n.runs += runs;
+        n.sentence += total(t.sentence);
+        n.lines += total(t.lines);
+        n.vowels += total(t.vowels);
+    }
+    white = before;
+    plain::classify(b + 64 * blocks, len - 64 * blocks, masks + blocks, n, white);
+}
+
+}  // namespace avx2
 #endif
+
+// The classification in the form this build and this processor use.
+inline void classify(const unsigned char *b, std::size_t len, uint64_t *masks, counts &n, bool &white)
+{
+#ifdef KITBAG_SSE2
+#ifdef KITBAG_HAVE_AVX2
+    if (hasavx2())
+        return avx2::classify(b, len, masks, n, white);
+#endif
+    sse2::classify(b, len, masks, n, white);
+#else
+    plain::classify(b, len, masks, n, white);
+#endif
+}
 
 }  // namespace scan7
 

@@ -14,18 +14,23 @@
 #endif
 #endif
 
-// A scan that runs long between the places it finds can take 32 bytes at a time where the
-// processor has AVX2, which not every x86-64 has: such a form is compiled for AVX2 alone
-// (KITBAG_HAVE_AVX2) and chosen while the program runs, when hasavx2 says the processor has it,
-// in place of the SSE2 form.
+// A scan that runs long between the places it finds, or that gains much from 32-byte vectors
+// and byte shuffles, can take 32 bytes at a time where the processor has AVX2, which not every
+// x86-64 has: such a form is compiled for AVX2 alone (KITBAG_HAVE_AVX2, KITBAG_AVX2), whatever
+// the build's own target is, and chosen while the program runs, when hasavx2 says the processor
+// has it, in place of the SSE2 form; the unit test runs it too where the processor allows. The
+// same target lets a loop that works bit by bit on masks be compiled a second time for these
+// processors, for the bit instructions every one of them has (counting the bits, finding and
+// clearing the lowest set bit, shifting by a variable).
 #if defined(KITBAG_HAVE_SSE2) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define KITBAG_HAVE_AVX2 1
 #include <immintrin.h>
-#define KITBAG_AVX2 __attribute__((target("avx2")))
+#define KITBAG_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt")))
 
 inline bool hasavx2()
 {
-    static const bool has = __builtin_cpu_supports("avx2");
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                            __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
     return has;
 }
 #endif

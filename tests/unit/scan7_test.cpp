@@ -1,37 +1,81 @@
-// The block scans of the 7-bit reading: the plain form against a byte-by-byte model of the
-// classes, and the vector form against the plain one, over random blocks that hold every byte
-// value, at every alignment and length, ending where their allocation ends (so that a scan that
-// reads past the end shows under the sanitizers).
+// The classification of the 7-bit reading: every form this machine can run (the plain loop, and
+// the SSE2 and AVX2 forms where the processor has them) against a byte-by-byte model of the
+// classes, over random blocks that hold every byte value, at every alignment and length, ending
+// where their allocation ends (so that a scan that reads past the end shows under the
+// sanitizers).
 #include "scan7.h"
 
 #include <gtest/gtest.h>
 #include <random>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
 
-// The classes straight from their definition.
-scan7::counts model(const unsigned char *b, std::size_t len)
+using classifier = void (*)(const unsigned char *, std::size_t, uint64_t *, scan7::counts &, bool &);
+
+struct form {
+    const char *name;
+    classifier classify;
+};
+
+// The forms of the classification that this build has and this processor runs.
+std::vector<form> forms()
 {
-    scan7::counts n;
-    for (std::size_t i = 0; i < len; ++i) {
-        int c = b[i] & 0x7F;
-        n.white += iswhite(c);
-        n.sentence += c == '.' || c == '!' || c == '?';
-        n.lines += c == '\n';
-        int l = c | 0x20;
-        n.vowels += isletter(c) && (l == 'a' || l == 'e' || l == 'i' || l == 'o' || l == 'u' || l == 'y');
-    }
-    return n;
+    std::vector<form> f{{"plain", scan7::plain::classify}};
+#ifdef KITBAG_HAVE_SSE2
+    f.push_back({"sse2", scan7::sse2::classify});
+#endif
+#ifdef KITBAG_HAVE_AVX2
+    if (hasavx2())
+        f.push_back({"avx2", scan7::avx2::classify});
+#endif
+    return f;
 }
 
-uint64_t modelmask(const unsigned char *b, std::size_t len)
+// What a classification gives: the masks, the counts and the white-space state after it.
+struct result {
+    std::vector<uint64_t> masks;
+    scan7::counts n;
+    bool white;
+};
+
+// The classes straight from their definition, one byte at a time.
+result model(const unsigned char *b, std::size_t len, bool white)
 {
-    uint64_t m = 0;
-    for (std::size_t i = 0; i < len; ++i)
-        if (iswhite(b[i] & 0x7F))
-            m |= uint64_t{1} << i;
-    return m;
+    result r{std::vector<uint64_t>(scan7::maskcount(len)), {}, white};
+    for (std::size_t i = 0; i < len; ++i) {
+        int c = b[i] & 0x7F;
+        bool w = iswhite(c);
+        r.n.white += w;
+        r.n.sentence += c == '.' || c == '!' || c == '?';
+        r.n.lines += c == '\n';
+        int l = c | 0x20;
+        r.n.vowels += isletter(c) && (l == 'a' || l == 'e' || l == 'i' || l == 'o' || l == 'u' || l == 'y');
+        r.n.runs += !w && r.white;
+        r.white = w;
+        if (w)
+            r.masks[i / 64] |= uint64_t{1} << (i % 64);
+    }
+    return r;
+}
+
+result run(const form &f, const unsigned char *b, std::size_t len, bool white)
+{
+    result r{std::vector<uint64_t>(scan7::maskcount(len)), {}, white};
+    f.classify(b, len, r.masks.data(), r.n, r.white);
+    return r;
+}
+
+std::string show(const result &r)
+{
+    std::ostringstream s;
+    s << r.n.white << " " << r.n.sentence << " " << r.n.lines << " " << r.n.vowels << " " << r.n.runs
+      << (r.white ? " white" : " not white") << ", masks";
+    for (uint64_t m : r.masks)
+        s << " " << std::hex << m;
+    return s.str();
 }
 
 // Random bytes, a quarter of them drawn from the bytes the classes hold (either eighth bit), so
@@ -52,79 +96,61 @@ std::vector<unsigned char> randomblock(std::size_t n, std::mt19937 &rng)
     return v;
 }
 
-std::string show(const scan7::counts &n)
-{
-    return std::to_string(n.white) + " " + std::to_string(n.sentence) + " " + std::to_string(n.lines) + " " +
-           std::to_string(n.vowels);
-}
-
 // Every length from 0 to 300 at every alignment within 64 bytes, the stretch ending at the end
-// of its allocation.
-TEST(Scan7, CountsOfShortStretchesAtEveryAlignment)
+// of its allocation, after white space and after other bytes.
+TEST(Scan7, ShortStretchesAtEveryAlignment)
 {
     std::mt19937 rng(7);
     for (std::size_t len = 0; len <= 300; ++len)
         for (std::size_t align = 0; align < 64; ++align) {
             std::vector<unsigned char> block = randomblock(align + len, rng);
             const unsigned char *b = block.data() + align;
-            scan7::counts want = model(b, len), plain, vector;
-            scan7::plain::count(b, len, plain);
-            ASSERT_EQ(show(plain), show(want)) << "length " << len << ", alignment " << align;
-#ifdef KITBAG_HAVE_SSE2
-            scan7::sse2::count(b, len, vector);
-            ASSERT_EQ(show(vector), show(want)) << "length " << len << ", alignment " << align;
-#endif
+            for (bool white : {true, false}) {
+                std::string want = show(model(b, len, white));
+                for (const form &f : forms())
+                    ASSERT_EQ(show(run(f, b, len, white)), want)
+                        << f.name << ", length " << len << ", alignment " << align << (white ? ", after white" : "");
+            }
         }
 }
 
-// Stretches long enough that the plain form's 16-bit fields and the vector form's byte
-// counters are added up along the way: lengths around their bounds (255 blocks of 16 bytes,
-// 65535 bytes), all of one class too, where a counter would overflow first.
-TEST(Scan7, CountsOfLongStretchesAcrossTheCounterBounds)
+// Stretches long enough that the counters are added up along the way: lengths around their
+// bounds (the plain form's 16-bit fields over 65535 bytes, the SSE2 form's byte counters over
+// 63 blocks of 64 bytes, the AVX2 form's over 127), all of one class too, where a counter would
+// overflow first, and runs of white space and words of every length.
+TEST(Scan7, LongStretchesAcrossTheCounterBounds)
 {
     std::mt19937 rng(11);
-    for (std::size_t len : {4079, 4080, 4081, 4096, 65534, 65535, 65536, 65537, 200003}) {
-        for (int fill : {-1, int{' '}, '.' | 0x80, int{'\n'}, int{'Y'}}) {
+    for (std::size_t len : {4031, 4032, 4033, 8127, 8128, 8129, 16384, 65534, 65535, 65536, 65537, 200003}) {
+        for (int fill : {-1, -2, int{' '}, '.' | 0x80, int{'\n'}, int{'Y'}}) {
             std::vector<unsigned char> block(len, static_cast<unsigned char>(fill));
-            if (fill < 0)
+            if (fill == -1)
                 block = randomblock(len, rng);
-            scan7::counts want = model(block.data(), len), plain, vector;
-            scan7::plain::count(block.data(), len, plain);
-            EXPECT_EQ(show(plain), show(want)) << "length " << len << ", fill " << fill;
-#ifdef KITBAG_HAVE_SSE2
-            scan7::sse2::count(block.data(), len, vector);
-            EXPECT_EQ(show(vector), show(want)) << "length " << len << ", fill " << fill;
-#endif
+            if (fill == -2)  // words of 1 to 70 letters between white space
+                for (std::size_t i = 0, word = 1; i < len; i += ++word % 71 + 1)
+                    block[i] = ' ';
+            std::string want = show(model(block.data(), len, true));
+            for (const form &f : forms())
+                EXPECT_EQ(show(run(f, block.data(), len, true)), want) << f.name << ", length " << len << ", fill " << fill;
         }
     }
 }
 
-// Counts add to what the stretch already holds.
-TEST(Scan7, CountsAddUp)
+// A text classified in two stretches gives the counts of the whole, the white-space state
+// carrying a run across the cut, and the counts add to what was there.
+TEST(Scan7, StretchesAddUp)
 {
-    const unsigned char text[] = "Was it a cat? I saw.\n";
-    std::size_t len = sizeof text - 1;
-    scan7::counts n;
-    scan7::count(text, len, n);
-    scan7::count(text, len, n);
-    EXPECT_EQ(show(n), "12 4 2 12");
-}
-
-// The white-space mask of every length up to 64 at every alignment.
-TEST(Scan7, WhiteMaskAtEveryLengthAndAlignment)
-{
-    std::mt19937 rng(13);
-    for (int round = 0; round < 40; ++round)
-        for (std::size_t len = 0; len <= 64; ++len)
-            for (std::size_t align = 0; align < 16; ++align) {
-                std::vector<unsigned char> block = randomblock(align + len, rng);
-                const unsigned char *b = block.data() + align;
-                uint64_t want = modelmask(b, len);
-                ASSERT_EQ(scan7::plain::whitemask(b, len), want) << "length " << len << " at " << align;
-#ifdef KITBAG_HAVE_SSE2
-                ASSERT_EQ(scan7::sse2::whitemask(b, len), want) << "length " << len << " at " << align;
-#endif
-            }
+    const std::string text = "Was it a cat? I saw.\n";
+    auto b = reinterpret_cast<const unsigned char *>(text.data());
+    for (const form &f : forms())
+        for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+            result r{std::vector<uint64_t>(2), {}, true};
+            f.classify(b, cut, r.masks.data(), r.n, r.white);
+            f.classify(b + cut, text.size() - cut, r.masks.data(), r.n, r.white);
+            f.classify(b, text.size(), r.masks.data(), r.n, r.white);
+            EXPECT_EQ(r.n, (scan7::counts{12, 4, 2, 12, 12})) << f.name << ", cut at " << cut;
+            EXPECT_TRUE(r.white) << f.name;
+        }
 }
 
 }  // namespace

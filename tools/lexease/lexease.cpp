@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "scan7.h"
 #include "toolframe.h"
@@ -60,8 +61,8 @@ void loadpers()
     }
 }
 
-// The scan reads the document block by block in its 7-bit reading (scan7.h), through tables
-// indexed by the byte as read: a byte is classed by its low seven bits. A byte 141 (13 once
+// The scan classifies the document stretch by stretch in its 7-bit reading (scan7.h), byte by
+// byte as read: a byte is classed by its low seven bits. A byte 141 (13 once
 // reduced) followed by a line feed is one line end in that reading; classed on its own it is a
 // white-space character that is not a line end, and the line feed after it the line end, so
 // every count, and every word boundary, comes out the same without looking at the pair.
@@ -74,9 +75,13 @@ constexpr auto folded = [] {
     return t;
 }();
 
-// A sieve in front of the personal-word table: a word whose length, first and last character
-// (folded) give a key that no personal word gives cannot be personal, and most words of a
-// document are sorted out by it without being copied or hashed.
+// A sieve in front of the personal-word table: a word cannot be personal unless some personal
+// word has its length and the classes of its first and last character, and most words of a
+// document are sorted out by one table look-up, without being copied or hashed. A character's
+// class is its low five bits, which are the same for a letter in either case and with the
+// eighth bit set, so a word and its folded 7-bit reading are in the same place; lengths are
+// taken modulo 64, so that a longer word shares a bit with a shorter one and is looked up all
+// the same.
 class sieve {
 public:
     void build()
@@ -85,27 +90,20 @@ public:
             if (!s.word || s.len == 0)  // an empty word is never looked up
                 continue;
             auto w = reinterpret_cast<const unsigned char *>(s.word);
-            set(key(s.len, w[0], w[s.len - 1]));
+            lengths_[at(w[0], w[s.len - 1])] |= uint64_t{1} << (s.len % 64);
             longest = std::max(longest, s.len);
         }
     }
     bool empty() const { return longest == 0; }
     bool may(std::size_t len, unsigned char first, unsigned char last) const
     {
-        return len <= longest && test(key(len, folded[first], folded[last]));
+        return lengths_[at(first, last)] >> (len % 64) & 1;
     }
     std::size_t longest = 0;  // the length of the longest personal word
 
 private:
-    static unsigned key(std::size_t len, unsigned first, unsigned last)
-    {
-        uint32_t h = (static_cast<uint32_t>(len) << 16 | first << 8 | last) * 0x9E3779B1u;
-        return h >> (32 - BITSLOG);
-    }
-    void set(unsigned k) { bits[k / 64] |= uint64_t{1} << (k % 64); }
-    bool test(unsigned k) const { return bits[k / 64] >> (k % 64) & 1; }
-    static constexpr unsigned BITSLOG = 16, BITS = 1u << BITSLOG;
-    uint64_t bits[BITS / 64] = {};
+    static unsigned at(unsigned first, unsigned last) { return (first & 31) << 5 | (last & 31); }
+    uint64_t lengths_[32 * 32] = {};  // by the classes of the first and last character: bit n, length n
 };
 
 // For the look-up and the listing a word is its bytes up to its first NUL, a byte that the
@@ -118,25 +116,120 @@ std::size_t uptonul(const unsigned char *b, std::size_t len)
     return n;
 }
 
+// The personal words of at most 16 characters, each packed into two 64-bit words (its bytes,
+// then zeros) with its length, in a small open-addressing set, so that a word the sieve lets
+// through is looked up with a multiply and a compare or two. Its answers are the table's own:
+// findword finds a word exactly when it is stored, since nothing is ever removed and a word is
+// stored in the first free slot of the probes that findword takes. Longer words ask the table.
+class shortwords {
+public:
+    static constexpr std::size_t LONGEST = 16;
+
+    struct packed {
+        uint64_t lo = 0, hi = 0;
+        std::size_t len = 0;  // 0: an empty entry of the set
+        bool operator==(const packed &) const = default;
+    };
+
+    // The word of len bytes (1 to 16) at w, which has 16 bytes to read, reduced to 7 bits and
+    // folded to lower case: eight bytes at a time, a byte from 'A' to 'Z' found by adding what
+    // carries it past 0x7F from 'A' on and from '[' on.
+    static packed pack7(const unsigned char *w, std::size_t len)
+    {
+        uint64_t lo, hi;
+        std::memcpy(&lo, w, 8);
+        std::memcpy(&hi, w + 8, 8);
+        unsigned bits = static_cast<unsigned>(8 * len);
+        lo &= bits >= 64 ? ~uint64_t{0} : ~uint64_t{0} >> (64 - bits);
+        hi &= bits <= 64 ? 0 : ~uint64_t{0} >> (128 - bits);
+        packed p;
+        p.lo = fold7(lo);
+        p.hi = fold7(hi);
+        p.len = len;
+        return p;
+    }
+
+    // The word of len bytes (at most 16) at w, as it is.
+    static packed pack(const char *w, std::size_t len)
+    {
+        char bytes[LONGEST] = {};
+        std::memcpy(bytes, w, len);
+        packed p;
+        std::memcpy(&p.lo, bytes, 8);
+        std::memcpy(&p.hi, bytes + 8, 8);
+        p.len = len;
+        return p;
+    }
+
+    void build()
+    {
+        for (const auto &s : personal.slots)
+            if (s.word && s.len > 0 && s.len <= LONGEST)
+                add(pack(s.word, s.len));
+    }
+
+    bool has(const packed &p) const
+    {
+        for (std::size_t i = home(p);; i = (i + 1) % SIZE) {
+            if (set_[i].len == 0)
+                return false;
+            if (set_[i] == p)
+                return true;
+        }
+    }
+
+private:
+    static constexpr std::size_t SIZE = 256;  // twice the table's slots, so never full
+    static constexpr uint64_t ONES = 0x0101010101010101ull;
+
+    static uint64_t fold7(uint64_t x)
+    {
+        x &= 0x7F * ONES;
+        uint64_t upper = (x + (0x80 - 'A') * ONES) & ~(x + (0x80 - 'Z' - 1) * ONES) & 0x80 * ONES;
+        return x | upper >> 2;
+    }
+
+    static std::size_t home(const packed &p)
+    {
+        return static_cast<std::size_t>(((p.lo ^ p.hi * 0x9E3779B97F4A7C15ull ^ p.len) * 0xD6E8FEB86659FD93ull) >> 56);
+    }
+
+    void add(const packed &p)
+    {
+        std::size_t i = home(p);
+        while (set_[i].len != 0)
+            i = (i + 1) % SIZE;
+        set_[i] = p;
+    }
+
+    packed set_[SIZE];
+};
+
 // The state of a scan that goes on from stretch to stretch of the document.
 class scanner {
 public:
-    explicit scanner(const sieve &s) : sieve_(s) {}
+    scanner(const sieve &s, const shortwords &w) : sieve_(s), short_(w) {}
 
     // Scans len bytes at p: the counts, and when there are personal words, the words to look
     // up.
     void stretch(const char *p, std::size_t len)
     {
         auto b = reinterpret_cast<const unsigned char *>(p);
+        if (masks_.size() < scan7::maskcount(len))
+            masks_.resize(scan7::maskcount(len));
         scan7::counts c;
-        scan7::count(b, len, c);
+        bool whitebefore = white_;
+        scan7::classify(b, len, masks_.data(), c, white_);
         n.characters += static_cast<int64_t>(len) - c.white;
         n.sentences += c.sentence;
         n.lines += c.lines;
         n.vowels += c.vowels;
-        // Only a stretch that holds a NUL needs its words cut short at one.
+        n.words += c.runs;
+        // Only a stretch that holds a NUL needs its words cut short at one; there every word
+        // is a candidate, and the sieve looks at the part before the NUL.
         nuls_ = !sieve_.empty() && (std::memchr(p, 0, len) || std::memchr(p, 0x80, len));
-        findwords(b, len);
+        if (!sieve_.empty())
+            findwords(b, len, whitebefore);
     }
 
     // Ends the scan at the end of the document and gives its counts. The last word, when no
@@ -149,46 +242,111 @@ public:
     }
 
 private:
-    // Counts the words, 64 bytes at a time through a mask of the white space: a word begins at
-    // a non-white byte after white space (or at the start of the document). Looks up each word
-    // that white space ends and the sieve lets through.
-    void findwords(const unsigned char *b, std::size_t len)
+    // Looks up each word of the stretch that white space ends and the sieve lets through, in
+    // the order of the document. A word that goes on past the stretch is held, as far as it can
+    // matter, for the stretches that follow.
+    void findwords(const unsigned char *b, std::size_t len, bool white)
     {
-        for (std::size_t at = 0; at < len; at += 64) {
-            std::size_t m = std::min<std::size_t>(64, len - at);
-            uint64_t valid = m == 64 ? ~uint64_t{0} : (uint64_t{1} << m) - 1;
-            uint64_t w = scan7::whitemask(b + at, m);
-            uint64_t before = w << 1 | white_;    // bit i: the byte before byte i was white
-            uint64_t starts = ~w & before & valid;
-            uint64_t ends = w & ~before & valid;  // the first white space after a word
-            white_ = static_cast<unsigned>(w >> (m - 1) & 1);
-            for (uint64_t events = starts | ends; events; events &= events - 1) {
-                std::size_t i = at + static_cast<std::size_t>(std::countr_zero(events));
-                if (starts >> (i - at) & 1) {
-                    ++n.words;
-                    start_ = i;
-                    continuing_ = false;
-                } else if (continuing_) {
-                    hold(b, i);
-                    lookupheld();
-                    continuing_ = false;
-                } else if (nuls_) {
-                    std::size_t cut = uptonul(b + start_, i - start_);
-                    if (cut > 0 && sieve_.may(cut, b[start_], b[start_ + cut - 1]))
-                        lookup(b + start_, cut);
-                } else if (sieve_.may(i - start_, b[start_], b[i - 1])) {
-                    lookup(b + start_, i - start_);
-                }
-            }
+        std::size_t from = 0, blocks = scan7::maskcount(len);
+        if (continuing_) {
+            from = endheld(b, len);
+            if (from > len)
+                return;
+            // The bytes of the held word and the white space after it taken as white space, so
+            // that the walk sees neither a word nor its end there.
+            if (from % 64 != 0)
+                masks_[from / 64] |= (uint64_t{1} << (from % 64)) - 1;
+            white = true;
+        }
+        for (std::size_t k = from / 64; k < blocks; k += CHUNK) {
+            lookupcandidates(b, len, walk(b, k, std::min(blocks, k + CHUNK), white));
         }
         if (!white_) {  // the last word goes on past the stretch
-            if (!continuing_) {
-                heldlen_ = 0;
-                held_.clear();
-                hold(b + start_, len - start_);
-                continuing_ = true;
+            heldlen_ = 0;
+            held_.clear();
+            hold(b + open_, len - open_);
+            continuing_ = true;
+        }
+    }
+
+    // Finishes the word held from the stretches before at the first white space of this one,
+    // and gives the place after it; more than len when the word goes on past this stretch too.
+    std::size_t endheld(const unsigned char *b, std::size_t len)
+    {
+        std::size_t k = 0, blocks = scan7::maskcount(len);
+        while (k < blocks && masks_[k] == 0)
+            ++k;
+        if (k == blocks) {
+            hold(b, len);
+            return len + 1;
+        }
+        std::size_t end = 64 * k + static_cast<std::size_t>(std::countr_zero(masks_[k]));
+        hold(b, end);
+        lookupheld();
+        continuing_ = false;
+        return end + 1;
+    }
+
+    // Offers the sieve each word that ends in the blocks of 64 bytes from k to stop, keeping
+    // those it lets through in candidates_; gives their number. white tells whether the byte
+    // before the blocks was white space, and becomes whether their last byte is. Word starts
+    // and ends alternate, so in each block the ends pair with the starts in order, after its
+    // first end closes the word begun before the block if there is one. A candidate is written
+    // whatever the sieve says and kept by counting the answer, so that no branch depends on it.
+    // (The bits of the last mask past the stretch read as bytes that are not white space: they
+    // begin no word that ends, so nothing comes of them.)
+    std::size_t walk(const unsigned char *b, std::size_t k, std::size_t stop, bool &white)
+    {
+        const sieve &s = sieve_;
+        bool all = nuls_;  // every word a candidate
+        candidate *out = candidates_;
+        std::size_t kept = 0, open = open_;
+        uint64_t wasblank = white;
+        for (; k < stop; ++k) {
+            uint64_t w = masks_[k];
+            uint64_t before = w << 1 | wasblank;
+            uint64_t starts = ~w & before, ends = w & ~before;
+            std::size_t at = 64 * k;
+            wasblank = w >> 63;
+            if (ends & ((starts & (0 - starts)) - 1)) {
+                std::size_t end = at + static_cast<std::size_t>(std::countr_zero(ends));
+                out[kept] = {static_cast<uint32_t>(open), static_cast<uint32_t>(end)};
+                kept += all || s.may(end - open, b[open], b[end - 1]);
+                ends &= ends - 1;
+            }
+            for (; ends; ends &= ends - 1, starts &= starts - 1) {
+                std::size_t start = at + static_cast<std::size_t>(std::countr_zero(starts));
+                std::size_t end = at + static_cast<std::size_t>(std::countr_zero(ends));
+                out[kept] = {static_cast<uint32_t>(start), static_cast<uint32_t>(end)};
+                kept += all || s.may(end - start, b[start], b[end - 1]);
+            }
+            if (starts)
+                open = at + static_cast<std::size_t>(std::countr_zero(starts));
+        }
+        white = wasblank;
+        open_ = open;
+        return kept;
+    }
+
+    // Looks up the count candidates of the stretch of len bytes at b. A short word with 16
+    // bytes to read in the stretch is packed from them at once.
+    void lookupcandidates(const unsigned char *b, std::size_t len, std::size_t count)
+    {
+        for (std::size_t i = 0; i < count; ++i) {
+            std::size_t start = candidates_[i].start, size = candidates_[i].end - start;
+            if (nuls_) {
+                size = uptonul(b + start, size);
+                if (size == 0 || !sieve_.may(size, b[start], b[start + size - 1]))
+                    continue;
+            }
+            if (size > sieve_.longest)
+                continue;
+            if (size <= shortwords::LONGEST && start + 16 <= len) {
+                shortwords::packed p = shortwords::pack7(b + start, size);
+                if (short_.has(p))
+                    list(p);
             } else {
-                hold(b, len);
+                lookup(b + start, size);
             }
         }
     }
@@ -207,7 +365,7 @@ private:
     {
         auto b = reinterpret_cast<const unsigned char *>(held_.data());
         std::size_t cut = uptonul(b, held_.size());
-        if (cut < held_.size() || heldlen_ <= sieve_.longest)
+        if (cut > 0 && (cut < held_.size() || heldlen_ <= sieve_.longest))
             lookup(b, cut);
         heldlen_ = 0;
         held_.clear();
@@ -219,19 +377,43 @@ private:
         word_.resize(len);
         for (std::size_t i = 0; i < len; ++i)
             word_[i] = static_cast<char>(folded[b[i]]);
-        if (personal.findword(word_)) {
-            tout.write(word_);
-            tout.put('\t');
-            if (++n.personal % 5 == 0)
-                tout.put('\n');
-        }
+        bool found = len <= shortwords::LONGEST ? short_.has(shortwords::pack(word_.data(), len))
+                                                : personal.findword(word_);
+        if (found)
+            list(word_);
     }
 
+    void list(std::string_view word)
+    {
+        tout.write(word);
+        tout.put('\t');
+        if (++n.personal % 5 == 0)
+            tout.put('\n');
+    }
+
+    void list(const shortwords::packed &p)
+    {
+        char bytes[16];
+        std::memcpy(bytes, &p.lo, 8);
+        std::memcpy(bytes + 8, &p.hi, 8);
+        list(std::string_view(bytes, p.len));
+    }
+
+    // A word the sieve let through: where it starts and where the white space after it is.
+    struct candidate {
+        uint32_t start, end;
+    };
+    // The blocks of 64 bytes walked at a time: at most 32 words end in each.
+    static constexpr std::size_t CHUNK = 64;
+
     const sieve &sieve_;
+    const shortwords &short_;
     counts n;
     bool nuls_ = false;         // the stretch holds a byte that the 7-bit reading makes NUL
-    unsigned white_ = 1;        // the last byte scanned was white space (or nothing was scanned)
-    std::size_t start_ = 0;     // where the current word begins in the stretch
+    bool white_ = true;         // the last byte scanned was white space (or nothing was scanned)
+    std::vector<uint64_t> masks_;  // the white-space masks of the stretch
+    std::size_t open_ = 0;      // where the word that the next end closes begins in the stretch
+    candidate candidates_[32 * CHUNK];
     bool continuing_ = false;   // the current word began in an earlier stretch, and is held
     std::string held_;          // the start of a word that a stretch boundary cuts
     std::size_t heldlen_ = 0;   // its whole length so far
@@ -242,7 +424,9 @@ counts scan(textin &in)
 {
     sieve words;
     words.build();
-    scanner s(words);
+    shortwords known;
+    known.build();
+    scanner s(words, known);
     while (in.fill()) {
         s.stretch(in.data(), in.avail());
         in.skip(in.avail());
