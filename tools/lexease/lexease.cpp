@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "runs.h"
 #include "scan7.h"
 #include "toolframe.h"
 #include "wordhash.h"
@@ -243,89 +244,39 @@ public:
 
 private:
     // Looks up each word of the stretch that white space ends and the sieve lets through, in
-    // the order of the document. A word that goes on past the stretch is held, as far as it can
-    // matter, for the stretches that follow.
+    // the order of the document, a chunk at a time. A word that goes on past the stretch is
+    // held, as far as it can matter, for the stretches that follow. The masks mark white space,
+    // and their bits past the stretch are clear, so they neither end its last word nor begin
+    // one that ends.
     void findwords(const unsigned char *b, std::size_t len, bool white)
     {
-        std::size_t from = 0, blocks = scan7::maskcount(len);
-        if (continuing_) {
-            from = endheld(b, len);
-            if (from > len)
-                return;
-            // The bytes of the held word and the white space after it taken as white space, so
-            // that the walk sees neither a word nor its end there.
-            if (from % 64 != 0)
-                masks_[from / 64] |= (uint64_t{1} << (from % 64)) - 1;
-            white = true;
-        }
-        for (std::size_t k = from / 64; k < blocks; k += CHUNK) {
-            lookupcandidates(b, len, walk(b, k, std::min(blocks, k + CHUNK), white));
+        std::size_t blocks = scan7::maskcount(len);
+        runs_.begin(!white);
+        bool all = nuls_;  // every word a candidate
+        for (std::size_t k = 0; k < blocks; k += CHUNK) {
+            std::size_t kept = 0;
+            runs_.walk(
+                masks_.data(), k, std::min(blocks, k + CHUNK), ~uint64_t{0},
+                [&](std::size_t start, std::size_t end) {
+                    // A candidate is written whatever the sieve says and kept by counting its
+                    // answer, so that no branch depends on it.
+                    candidates_[kept] = {static_cast<uint32_t>(start), static_cast<uint32_t>(end)};
+                    kept += all || sieve_.may(end - start, b[start], b[end - 1]);
+                },
+                [&](std::size_t end) {
+                    hold(b, end);
+                    lookupheld();
+                });
+            lookupcandidates(b, len, kept);
         }
         if (!white_) {  // the last word goes on past the stretch
-            heldlen_ = 0;
-            held_.clear();
-            hold(b + open_, len - open_);
-            continuing_ = true;
-        }
-    }
-
-    // Finishes the word held from the stretches before at the first white space of this one,
-    // and gives the place after it; more than len when the word goes on past this stretch too.
-    std::size_t endheld(const unsigned char *b, std::size_t len)
-    {
-        std::size_t k = 0, blocks = scan7::maskcount(len);
-        while (k < blocks && masks_[k] == 0)
-            ++k;
-        if (k == blocks) {
-            hold(b, len);
-            return len + 1;
-        }
-        std::size_t end = 64 * k + static_cast<std::size_t>(std::countr_zero(masks_[k]));
-        hold(b, end);
-        lookupheld();
-        continuing_ = false;
-        return end + 1;
-    }
-
-    // Offers the sieve each word that ends in the blocks of 64 bytes from k to stop, keeping
-    // those it lets through in candidates_; gives their number. white tells whether the byte
-    // before the blocks was white space, and becomes whether their last byte is. Word starts
-    // and ends alternate, so in each block the ends pair with the starts in order, after its
-    // first end closes the word begun before the block if there is one. A candidate is written
-    // whatever the sieve says and kept by counting the answer, so that no branch depends on it.
-    // (The bits of the last mask past the stretch read as bytes that are not white space: they
-    // begin no word that ends, so nothing comes of them.)
-    std::size_t walk(const unsigned char *b, std::size_t k, std::size_t stop, bool &white)
-    {
-        const sieve &s = sieve_;
-        bool all = nuls_;  // every word a candidate
-        candidate *out = candidates_;
-        std::size_t kept = 0, open = open_;
-        uint64_t wasblank = white;
-        for (; k < stop; ++k) {
-            uint64_t w = masks_[k];
-            uint64_t before = w << 1 | wasblank;
-            uint64_t starts = ~w & before, ends = w & ~before;
-            std::size_t at = 64 * k;
-            wasblank = w >> 63;
-            if (ends & ((starts & (0 - starts)) - 1)) {
-                std::size_t end = at + static_cast<std::size_t>(std::countr_zero(ends));
-                out[kept] = {static_cast<uint32_t>(open), static_cast<uint32_t>(end)};
-                kept += all || s.may(end - open, b[open], b[end - 1]);
-                ends &= ends - 1;
+            if (!runs_.carried()) {
+                heldlen_ = 0;
+                held_.clear();
             }
-            for (; ends; ends &= ends - 1, starts &= starts - 1) {
-                std::size_t start = at + static_cast<std::size_t>(std::countr_zero(starts));
-                std::size_t end = at + static_cast<std::size_t>(std::countr_zero(ends));
-                out[kept] = {static_cast<uint32_t>(start), static_cast<uint32_t>(end)};
-                kept += all || s.may(end - start, b[start], b[end - 1]);
-            }
-            if (starts)
-                open = at + static_cast<std::size_t>(std::countr_zero(starts));
+            std::size_t start = runs_.carried() ? 0 : runs_.open();
+            hold(b + start, len - start);
         }
-        white = wasblank;
-        open_ = open;
-        return kept;
     }
 
     // Looks up the count candidates of the stretch of len bytes at b. A short word with 16
@@ -412,9 +363,8 @@ private:
     bool nuls_ = false;         // the stretch holds a byte that the 7-bit reading makes NUL
     bool white_ = true;         // the last byte scanned was white space (or nothing was scanned)
     std::vector<uint64_t> masks_;  // the white-space masks of the stretch
-    std::size_t open_ = 0;      // where the word that the next end closes begins in the stretch
+    runwalk runs_;
     candidate candidates_[32 * CHUNK];
-    bool continuing_ = false;   // the current word began in an earlier stretch, and is held
     std::string held_;          // the start of a word that a stretch boundary cuts
     std::size_t heldlen_ = 0;   // its whole length so far
     std::string word_;
