@@ -1,9 +1,10 @@
 // The classes of a stretch of text in its 7-bit reading, in which every byte is taken as its low
 // seven bits: a mask of the white space of every 64 bytes, and the counts of white space,
 // sentence ends, line feeds, vowels and the runs of other bytes that begin (the words of a
-// reader that splits at white space). The classification has a plain form, an SSE2 form and an
-// AVX2 form that all give the same results (see simd.h); scan7::classify is the one the build
-// and the processor use.
+// reader that splits at white space); and, apart, the masks of its letters. The classification
+// has a plain form, an SSE2 form and an AVX2 form that all give the same results, the letter
+// masks a plain and an SSE2 form (see simd.h); scan7::classify and scan7::letters are the forms
+// the build and the processor use.
 #ifndef KITBAG_SCAN7_H
 #define KITBAG_SCAN7_H
 
@@ -77,6 +78,19 @@ inline void classify(const unsigned char *b, std::size_t len, uint64_t *masks, c
         n.runs += std::popcount(starts);
         white = w >> (m - 1) & 1;
         masks[at / 64] = w;
+    }
+}
+
+// The letter masks of the len bytes at b: masks[k] gets a bit for each byte from 64k to 64k+63
+// that is a letter, A to Z or a to z once reduced to 7 bits; the bits past the stretch are clear.
+inline void letters(const unsigned char *b, std::size_t len, uint64_t *masks)
+{
+    for (std::size_t at = 0; at < len; at += 64) {
+        std::size_t m = std::min<std::size_t>(64, len - at);
+        uint64_t l = 0;
+        for (std::size_t i = 0; i < m; ++i)
+            l |= uint64_t{isletter(b[at + i] & 0x7F)} << i;
+        masks[at / 64] = l;
     }
 }
 
@@ -163,6 +177,25 @@ inline void classify(const unsigned char *b, std::size_t len, uint64_t *masks, c
     if (blocks > 0)
         white = masks[blocks - 1] >> 63;
     plain::classify(b + 64 * blocks, len - 64 * blocks, masks + blocks, n, white);
+}
+
+// The whole 64-byte blocks with vector compares, the rest through the plain loop. A byte is a
+// letter when, without its 0x20 and 0x80 bits, it is 'A' to 'Z', which a subtraction turns into 0
+// to 25 for an unsigned minimum to find.
+inline void letters(const unsigned char *b, std::size_t len, uint64_t *masks)
+{
+    std::size_t blocks = len / 64;
+    for (std::size_t k = 0; k < blocks; ++k) {
+        uint64_t m = 0;
+        for (int i = 0; i < 4; ++i) {
+            __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + 64 * k + 16 * i));
+            __m128i t = _mm_sub_epi8(_mm_and_si128(c, _mm_set1_epi8(0x5F)), _mm_set1_epi8('A'));
+            __m128i letter = _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(25)), t);
+            m |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(letter))) << (16 * i);
+        }
+        masks[k] = m;
+    }
+    plain::letters(b + 64 * blocks, len - 64 * blocks, masks + blocks);
 }
 
 }  // namespace sse2
@@ -293,6 +326,15 @@ inline void classify(const unsigned char *b, std::size_t len, uint64_t *masks, c
     sse2::classify(b, len, masks, n, white);
 #else
     plain::classify(b, len, masks, n, white);
+#endif
+}
+
+inline void letters(const unsigned char *b, std::size_t len, uint64_t *masks)
+{
+#ifdef KITBAG_SSE2
+    sse2::letters(b, len, masks);
+#else
+    plain::letters(b, len, masks);
 #endif
 }
 

@@ -1,14 +1,15 @@
-// The classification of the 7-bit reading: every form this machine can run (the plain loop, and
-// the SSE2 and AVX2 forms where the processor has them) against a byte-by-byte model of the
-// classes, over random blocks that hold every byte value, at every alignment and length, ending
-// where their allocation ends (so that a scan that reads past the end shows under the
-// sanitizers).
+// The classification and the letter masks of the 7-bit reading: every form this machine can run
+// (the plain loop, and the SSE2 and AVX2 forms where the processor has them) against a
+// byte-by-byte model of the classes, over random blocks that hold every byte value, at every
+// alignment and length, ending where their allocation ends (so that a scan that reads past the
+// end shows under the sanitizers).
 #include "scan7.h"
 
 #include <gtest/gtest.h>
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -150,6 +151,39 @@ TEST(Scan7, StretchesAddUp)
             f.classify(b, text.size(), r.masks.data(), r.n, r.white);
             EXPECT_EQ(r.n, (scan7::counts{12, 4, 2, 12, 12})) << f.name << ", cut at " << cut;
             EXPECT_TRUE(r.white) << f.name;
+        }
+}
+
+using letterer = void (*)(const unsigned char *, std::size_t, uint64_t *);
+
+// The forms of the letter masks that this build has.
+std::vector<std::pair<const char *, letterer>> letterforms()
+{
+    std::vector<std::pair<const char *, letterer>> f{{"plain", scan7::plain::letters}};
+#ifdef KITBAG_HAVE_SSE2
+    f.push_back({"sse2", scan7::sse2::letters});
+#endif
+    return f;
+}
+
+// The letter masks of every length from 0 to 300 at every alignment within 64 bytes; a block of
+// 256 bytes or more holds every byte value, those either side of each letter range among them.
+TEST(Scan7, LetterMasksAtEveryLengthAndAlignment)
+{
+    std::mt19937 rng(17);
+    for (std::size_t len = 0; len <= 300; ++len)
+        for (std::size_t align = 0; align < 64; ++align) {
+            std::vector<unsigned char> block = randomblock(align + len, rng);
+            const unsigned char *b = block.data() + align;
+            std::vector<uint64_t> want(scan7::maskcount(len));
+            for (std::size_t i = 0; i < len; ++i)
+                if (isletter(b[i] & 0x7F))
+                    want[i / 64] |= uint64_t{1} << (i % 64);
+            for (auto [name, letters] : letterforms()) {
+                std::vector<uint64_t> got(scan7::maskcount(len));
+                letters(b, len, got.data());
+                ASSERT_EQ(got, want) << name << ", length " << len << ", alignment " << align;
+            }
         }
 }
 

@@ -8,7 +8,10 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <vector>
 
+#include "runs.h"
+#include "scan7.h"
 #include "toolframe.h"
 #include "wordhash.h"
 
@@ -71,47 +74,13 @@ struct wordbuf {
     }
 };
 
-// Appends the letters from p on, in upper case, up to the first non-letter or e; returns
-// where it stopped.
-const char *appendupper(wordbuf &word, const char *p, const char *e)
+// Appends the n letters at p in upper case.
+void appendupper(wordbuf &word, const char *p, std::size_t n)
 {
-    char *w = word.room(static_cast<std::size_t>(e - p));
-    char *start = w;
-    for (char c; p < e && (c = letter(*p)) != 0; ++p)
-        *w++ = c;
-    word.len += static_cast<std::size_t>(w - start);
-    return p;
-}
-
-// Reads the next word, of any length, into word. The character that ends a word is consumed;
-// it is no letter, so it could not start the next word either. False when the input ends
-// before a letter; a word that the end of the input ends is a word like any other.
-bool nextword(textin &in, wordbuf &word)
-{
-    word.len = 0;
-    for (;;) {
-        if (!in.fill())
-            return false;
-        const char *b = in.data();
-        const char *e = b + in.avail();
-        const char *p = b;
-        while (p < e && !letter(*p))
-            ++p;
-        in.skip(static_cast<std::size_t>(p - b));
-        if (p < e)
-            break;
-    }
-    do {
-        const char *b = in.data();
-        const char *e = b + in.avail();
-        const char *p = appendupper(word, b, e);
-        if (p < e) {
-            in.skip(static_cast<std::size_t>(p - b) + 1);
-            return true;
-        }
-        in.skip(static_cast<std::size_t>(p - b));
-    } while (in.fill());
-    return true;
+    char *w = word.room(n);
+    for (std::size_t i = 0; i < n; ++i)
+        w[i] = letter(p[i]);
+    word.len += n;
 }
 
 // A front index to the word table for words of at most 8 letters, which are most words of
@@ -162,26 +131,111 @@ private:
     std::array<int16_t, 1u << BITS> entries_{};
 };
 
+// Counts the words of the input, stretch by stretch, in order, until the table has no room for
+// a new word. The words are found from the masks of the letters (scan7.h); a word of at most 8
+// letters with 8 bytes to read in the stretch is packed straight from them, the others are
+// gathered in upper case first, as is a word that a stretch boundary cuts.
+class counter {
+public:
+    counter()
+    {
+        held_.room(8);  // room for shortwords::pack to load 8 bytes
+        word_.room(8);
+    }
+
+    // Counts the words that end in the stretch of len bytes at p. False once the table has had
+    // no room for one; the words after it are not counted.
+    bool stretch(const char *p, std::size_t len)
+    {
+        if (masks_.size() < scan7::maskcount(len))
+            masks_.resize(scan7::maskcount(len));
+        scan7::letters(reinterpret_cast<const unsigned char *>(p), len, masks_.data());
+        bool endsinword = letter(p[len - 1]) != 0;
+        if (endsinword && len % 64 != 0)  // the bits past the stretch go on with its last word
+            masks_[len / 64] |= ~uint64_t{0} << (len % 64);
+        runs_.begin(inword_);
+        runs_.walk(
+            masks_.data(), 0, scan7::maskcount(len), 0,
+            [&](std::size_t start, std::size_t end) { count(p, start, end, len); },
+            [&](std::size_t end) {
+                appendupper(held_, p, end);
+                gathered(held_);
+            });
+        if (endsinword) {
+            if (!runs_.carried())
+                held_.len = 0;
+            std::size_t start = runs_.carried() ? 0 : runs_.open();
+            appendupper(held_, p + start, len - start);
+        }
+        inword_ = endsinword;
+        return !full_;
+    }
+
+    // Counts the word that the end of the input ends, if there is one; false when the table has
+    // had no room for a word.
+    bool finish()
+    {
+        if (inword_)
+            gathered(held_);
+        return !full_;
+    }
+
+private:
+    // The word from start to end of the stretch of len bytes at p.
+    void count(const char *p, std::size_t start, std::size_t end, std::size_t len)
+    {
+        std::size_t n = end - start;
+        if (n <= 8 && start + 8 <= len && !full_) {
+            uint64_t key;
+            std::memcpy(&key, p + start, 8);
+            key &= ~uint64_t{0} >> (64 - 8 * n) & 0x5F5F5F5F5F5F5F5Full;  // the letters in upper case
+            int entry = index_.find(key);
+            if (entry >= 0) {
+                ++table.slots[entry].count;
+                return;
+            }
+        }
+        word_.len = 0;
+        appendupper(word_, p + start, n);
+        gathered(word_);
+    }
+
+    // A word gathered in upper case: counted through the index when it is there, else in the
+    // table, whose entry for it then goes into the index.
+    void gathered(wordbuf &word)
+    {
+        if (full_)
+            return;
+        uint64_t key = shortwords::pack(word);
+        int entry = key ? index_.find(key) : -1;
+        if (entry >= 0) {
+            ++table.slots[entry].count;
+            return;
+        }
+        if (key && (entry = table.hash(word.view())) >= 0)
+            index_.add(key, entry);
+        full_ = table.countword(word.view()) != 0;
+    }
+
+    shortwords index_;
+    std::vector<uint64_t> masks_;  // the letter masks of the stretch
+    runwalk runs_;
+    bool inword_ = false;  // the input so far ends in a word, which held_ holds
+    bool full_ = false;    // the table has had no room for a word
+    wordbuf held_, word_;
+};
+
 // Counts the words of the input until it ends or the table has no room for a new word; true
 // when every word was counted.
 bool countwords(textin &in)
 {
-    static shortwords index;
-    wordbuf word;
-    word.room(8);
-    while (nextword(in, word)) {
-        uint64_t key = shortwords::pack(word);
-        int entry = key ? index.find(key) : -1;
-        if (entry >= 0) {
-            ++table.slots[entry].count;
-            continue;
-        }
-        if (key && (entry = table.hash(word.view())) >= 0)
-            index.add(key, entry);
-        if (table.countword(word.view()))
+    static counter words;  // its index is 20 KiB
+    while (in.fill()) {
+        if (!words.stretch(in.data(), in.avail()))
             return false;
+        in.skip(in.avail());
     }
-    return true;
+    return words.finish();
 }
 
 // The order of two entries: an empty one before any word, words in byte order.
