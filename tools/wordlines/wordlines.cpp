@@ -2,12 +2,16 @@
 // then writes one word-and-line record per word occurrence: the word, a blank, and the line
 // number right-aligned in ten columns. Which characters make up a word comes from a
 // word-definition file; an optional word file lists words to ignore or the only ones to include.
+#include <bit>
 #include <cstdint>
-#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "codeset.h"
+#include "runs.h"
 #include "sevenbit.h"
 #include "toolframe.h"
 #include "wordhash.h"
@@ -164,6 +168,9 @@ public:
         }
     }
 
+    // Whether some words are left out.
+    bool filters() const { return rule_ != listrule::none; }
+
     // Whether the finished word is to be written.
     bool doword(std::string_view word)
     {
@@ -273,14 +280,53 @@ public:
         out_.write(tail_, taillen_);
     }
 
+    // The word of n bytes at b as read, which has `readable` bytes to read from b: reduced to 7
+    // bits on its way into the record. Without a filter and a NUL that cuts words, which is how
+    // the definitions of most documents are, the record is made in the output buffer at once,
+    // the word copied eight bytes at a time.
+    void endread(const unsigned char *b, std::size_t n, std::size_t readable, int64_t line)
+    {
+        if (nulwords_ || filter_.filters() || readable < n + 8) {
+            word_.resize(n);
+            for (std::size_t i = 0; i < n; ++i)
+                word_[i] = static_cast<char>(b[i] & 0x7F);
+            endword(word_, line);
+            return;
+        }
+        if (line != tailline_)
+            settail(line);
+        char *o = out_.room(n + 8 + sizeof tail_);
+        for (std::size_t i = 0; i < n; i += 8) {
+            uint64_t eight;
+            std::memcpy(&eight, b + i, 8);
+            eight &= 0x7F7F7F7F7F7F7F7Full;
+            std::memcpy(o + i, &eight, 8);
+        }
+        std::memcpy(o + n, tail_, sizeof tail_);  // the whole buffer, of a size known here
+        out_.commit(n + taillen_);
+    }
+
 private:
     // The end of every record of a line changes only with the line, so it is formatted once
-    // per line.
+    // per line: a blank, the number right-aligned in ten columns (wider when it needs more), the
+    // line end.
     void settail(int64_t line)
     {
         tailline_ = line;
-        int n = std::snprintf(tail_, sizeof tail_, " %10lld\n", static_cast<long long>(line));
-        taillen_ = static_cast<std::size_t>(n);
+        char digits[24];
+        char *e = digits + sizeof digits, *d = e;
+        uint64_t u = line < 0 ? 0 - static_cast<uint64_t>(line) : static_cast<uint64_t>(line);
+        do
+            *--d = static_cast<char>('0' + u % 10);
+        while (u /= 10);
+        if (line < 0)
+            *--d = '-';
+        std::size_t width = static_cast<std::size_t>(e - d), pad = width < 10 ? 10 - width : 0;
+        tail_[0] = ' ';
+        std::memset(tail_ + 1, ' ', pad);
+        std::memcpy(tail_ + 1 + pad, d, width);
+        tail_[1 + pad + width] = '\n';
+        taillen_ = 2 + pad + width;
     }
 
     textout &out_;
@@ -289,6 +335,7 @@ private:
     int64_t tailline_ = 0;
     char tail_[32];
     std::size_t taillen_ = 0;
+    std::string word_;
 };
 
 // The scan -------------------------------------------------------------------------------------
@@ -297,14 +344,18 @@ private:
 // ends on, since the counter goes up after the character is classified; the last word of a
 // document without a final line end is written too, with the number of its line.
 //
-// Most bytes need no more than a table look-up: those whose 7-bit value is neither a line feed
-// nor a carriage return and that continue a word (in a word) or begin none (between words).
-// Runs of them are taken a block at a time; the byte after such a run goes through the whole
-// rule.
+// A block of the reader without a byte 141 (a carriage return of 7 bits, which is a line end
+// with a line feed after it) is taken at once, from the masks of the bytes that can begin a
+// word, that are legal in one and that are line feeds: which bytes are in a word follows from
+// the first two with one addition (see block), and the words from the ends and starts of the
+// words, paired by the frame's word walk. A block with such a byte goes through the whole rule,
+// character by character; in it, most bytes need no more than a table look-up (see plainrun).
 class scanner {
 public:
-    scanner(const wordchars &chars, recordwriter &records) : chars_(chars), records_(records)
+    scanner(const wordchars &chars, recordwriter &records)
+        : chars_(chars), records_(records), begin_(chars.begin), legal_(chars.legal)
     {
+        linefeed_.add('\n');
         for (int b = 0; b < 256; ++b) {
             int c = b & 0x7F;
             bool plain = c != '\n' && c != '\r';
@@ -315,14 +366,98 @@ public:
 
     void scan(textin &document)
     {
-        while (document.fill())
-            while (plainrun(document))
-                rule(get7(document));
+        while (document.fill()) {
+            auto *b = reinterpret_cast<const unsigned char *>(document.data());
+            std::size_t len = document.avail();
+            if (std::memchr(b, 0x8D, len)) {
+                while (plainrun(document))
+                    rule(get7(document));
+            } else {
+                block(b, len);
+                document.skip(len);
+            }
+        }
         if (inword_)
             records_.endword(word_, line_);
     }
 
 private:
+    // The len bytes at b, none of them 141, compiled a second time for the processors with
+    // AVX2, whose bit instructions (counting the bits, finding the lowest) the loop uses at
+    // every word.
+    void block(const unsigned char *b, std::size_t len)
+    {
+#ifdef KITBAG_HAVE_AVX2
+        if (hasavx2())
+            return blockavx2(b, len);
+#endif
+        blockbody(b, len);
+    }
+
+#ifdef KITBAG_HAVE_AVX2
+    KITBAG_AVX2 void blockavx2(const unsigned char *b, std::size_t len) { blockbody(b, len); }
+#endif
+
+    // The block, 64 bytes to a mask at a time. In a word after a byte are the bytes that can
+    // begin one, and those legal in one that follow a byte in a word: taking the bytes that can
+    // only continue a word as a run of ones, a one added just after each byte that can begin a
+    // word (or at the start, when a word goes on from before) carries through the run that
+    // follows it, and the bits it changes are the run's.
+    [[gnu::always_inline]] void blockbody(const unsigned char *b, std::size_t len)
+    {
+        std::size_t blocks = (len + 63) / 64;
+        if (masks_.size() < 3 * blocks)
+            masks_.resize(3 * blocks);
+        uint64_t *begins = masks_.data(), *legals = begins + blocks, *linefeeds = legals + blocks;
+        begin_.masks(b, len, begins);
+        legal_.masks(b, len, legals);
+        linefeed_.masks(b, len, linefeeds);
+        runs_.begin(inword_);
+        uint64_t inword = inword_, in = 0;
+        for (std::size_t k = 0; k < blocks; ++k) {
+            uint64_t begin = begins[k], legal = legals[k], lf = linefeeds[k];
+            uint64_t only = legal & ~begin;  // continues a word, begins none
+            uint64_t seeds = begin << 1 | inword;
+            in = begin | (only & ((only + seeds) ^ only));
+            uint64_t before = in << 1 | inword;  // bit i: in a word after byte i - 1
+            uint64_t starts = begin & ~(before & legal), ends = before & ~legal;
+            if (k == blocks - 1 && len % 64 != 0)
+                ends &= (uint64_t{1} << (len % 64)) - 1;  // no end past the stretch
+            inword = in >> 63;
+            int64_t line = line_;
+            std::size_t at = 64 * k;
+            runs_.block(
+                starts, ends, at,
+                [&](std::size_t start, std::size_t end) {
+                    uint64_t earlier = lf & ((uint64_t{1} << (end - at)) - 1);
+                    records_.endread(b + start, end - start, len - start, line + std::popcount(earlier));
+                },
+                [&](std::size_t end) {
+                    append7(b, end);
+                    records_.endword(word_, line + std::popcount(lf & ((uint64_t{1} << (end - at)) - 1)));
+                    word_.clear();
+                });
+            line_ += std::popcount(lf);
+        }
+        bool endsinword = in >> ((len - 1) % 64) & 1;
+        if (endsinword) {
+            if (!runs_.carried())
+                word_.clear();
+            std::size_t start = runs_.carried() ? 0 : runs_.open();
+            append7(b + start, len - start);
+        }
+        inword_ = endsinword;
+    }
+
+    // Appends the n bytes at b to the word, reduced to 7 bits.
+    void append7(const unsigned char *b, std::size_t n)
+    {
+        std::size_t old = word_.size();
+        word_.resize(old + n);
+        for (std::size_t i = 0; i < n; ++i)
+            word_[old + i] = static_cast<char>(b[i] & 0x7F);
+    }
+
     // Takes the run of plain bytes at the read position in the buffered block: in a word they
     // are appended to it, reduced to 7 bits; between words they are passed over. True when a
     // byte that needs the whole rule follows in the block.
@@ -334,11 +469,7 @@ private:
         if (inword_) {
             while (q < e && plainlegal_[*q])
                 ++q;
-            std::size_t old = word_.size();
-            word_.resize(old + static_cast<std::size_t>(q - start));
-            char *w = word_.data() + old;
-            for (const unsigned char *p = start; p < q; ++p)
-                *w++ = static_cast<char>(*p & 0x7F);
+            append7(start, static_cast<std::size_t>(q - start));
         } else {
             while (q < e && plainskip_[*q])
                 ++q;
@@ -372,11 +503,14 @@ private:
 
     const wordchars &chars_;
     recordwriter &records_;
+    codeset begin_, legal_, linefeed_;
+    std::vector<uint64_t> masks_;  // a block's masks of begin, legal and line-feed bytes
+    runwalk runs_;
     bool plainlegal_[256];
     bool plainskip_[256];
     int64_t line_ = 1;
     bool inword_ = false;
-    std::string word_;
+    std::string word_;  // the word being read, when the rule reads it or a block boundary cuts it
 };
 
 }  // namespace
