@@ -173,17 +173,38 @@ void textout::print(const char *fmt, ...)
 
 void textout::number(int64_t v, int width)
 {
-    char tmp[24];
-    char *e = tmp + sizeof tmp;
+    // Two digits at a time, from a table of the hundred pairs, into the end of a field that
+    // blanks fill before them; a field of at most 32 columns is copied whole, whatever its
+    // width, so that no copy has a length that is not known here.
+    static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                    "8081828384858687888990919293949596979899";
+    char field[64];
+    std::memset(field, ' ', sizeof field);
+    char *e = field + 32;
     char *b = e;
     uint64_t u = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-    do {
-        *--b = static_cast<char>('0' + u % 10);
-        u /= 10;
-    } while (u);
+    for (; u >= 100; u /= 100) {
+        b -= 2;
+        std::memcpy(b, pairs + 2 * (u % 100), 2);
+    }
+    if (u >= 10) {
+        b -= 2;
+        std::memcpy(b, pairs + 2 * u, 2);
+    } else {
+        *--b = static_cast<char>('0' + u);
+    }
     if (v < 0)
         *--b = '-';
-    for (int pad = width - static_cast<int>(e - b); pad > 0; --pad)
-        put(' ');
-    write(b, static_cast<std::size_t>(e - b));
+    std::size_t n = static_cast<std::size_t>(e - b);
+    std::size_t len = width > 0 && static_cast<std::size_t>(width) > n ? static_cast<std::size_t>(width) : n;
+    if (len > 32) {
+        for (std::size_t pad = len - n; pad > 0; --pad)
+            put(' ');
+        write(b, n);
+        return;
+    }
+    char *o = room(32);
+    std::memcpy(o, e - len, 32);
+    commit(len);
 }

@@ -5,11 +5,13 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "scratch.h"
 #include "toolframe.h"
@@ -101,6 +103,32 @@ TEST(Textout, LongFormattedPrint)
 // room gives as many bytes as it is asked for, beyond what the block holds too; commit keeps
 // what was used of them and nothing more. (An overrun of the buffer shows under the
 // sanitizers.)
+// Numbers as printf's "%*lld" writes them: every number of digits either side of each power of
+// ten, both signs, the ends of the range, at widths narrower and wider than the number, and
+// across the end of the block.
+TEST(Textout, NumbersAsPrintfWritesThem)
+{
+    std::vector<int64_t> values{0, INT64_MAX, INT64_MIN, INT64_MIN + 1};
+    for (int64_t p = 1; p <= INT64_MAX / 10; p *= 10)
+        for (int64_t v : {p - 1, p, p + 1, 10 * p - 1})
+            values.insert(values.end(), {v, -v});
+    scratch::file f;
+    std::string want = pattern(BLOCK - 5);
+    {
+        auto out = into(f);
+        out->write(want);
+        for (int width : {0, 1, 2, 7, 10, 20, 25})
+            for (int64_t v : values) {
+                out->number(v, width);
+                char buf[64];
+                std::snprintf(buf, sizeof buf, "%*lld", width, static_cast<long long>(v));
+                want += buf;
+            }
+        out->close();
+    }
+    EXPECT_EQ(f.bytes(), want);
+}
+
 TEST(Textout, RoomKeepsItsPromiseForAnySize)
 {
     for (std::size_t n : {std::size_t{1}, std::size_t{64}, BLOCK - 5, BLOCK, BLOCK + 100, 3 * BLOCK + 1}) {
