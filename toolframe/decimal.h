@@ -6,6 +6,20 @@
 #define KITBAG_DECIMAL_H
 
 #include <cstdint>
+#include <cstring>
+
+// The value of the n digits (1 to 8) at p, which has 8 bytes to read, all at once: the bytes past
+// the digits shifted out, leading zeros shifted in, then neighbouring digits, pairs and
+// quadruples combined by one multiply each (the first digit is in the lowest byte).
+inline uint64_t eightdigits(const char *p, int n)
+{
+    uint64_t x;
+    std::memcpy(&x, p, 8);
+    x = (x - 0x3030303030303030ull) << (8 * (8 - n));
+    x = (x * (10 * 256 + 1)) >> 8 & 0x00FF00FF00FF00FFull;
+    x = (x * (100 * 65536 + 1)) >> 16 & 0x0000FFFF0000FFFFull;
+    return (x * (10000ull << 32 | 1)) >> 32;
+}
 
 class decimal {
 public:

@@ -295,7 +295,7 @@ int textin::afterspace()
     return c;
 }
 
-textin::scan textin::token(std::string &out)
+textin::scan textin::tokenslow(std::string &out)
 {
     int c = afterspace();
     if (c < 0)
@@ -309,7 +309,7 @@ textin::scan textin::token(std::string &out)
     return scan::ok;
 }
 
-textin::scan textin::integer(int64_t &out)
+textin::scan textin::integerslow(int64_t &out)
 {
     int c = afterspace();
     if (c < 0)

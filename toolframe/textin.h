@@ -16,6 +16,8 @@
 #include <string_view>
 
 #include "ascii.h"
+#include "decimal.h"
+#include "scan16.h"
 
 class textin {
 public:
@@ -64,9 +66,31 @@ public:
     // tab, form feed, carriage return).
     enum class scan { ok, nomatch, end };
     // A white-space-delimited token ("%s"); the white space after it stays unread.
-    scan token(std::string &out);
+    scan token(std::string &out)
+    {
+        const char *p = scan16::findwhite(p_, end_, false);
+        const char *q = scan16::findwhite(p, end_, true);
+        if (q == end_)
+            return tokenslow(out);
+        out.assign(p, q);
+        p_ = const_cast<char *>(q);
+        return scan::ok;
+    }
     // A decimal integer with optional sign ("%d"); a value beyond 64 bits is held at the limit.
-    scan integer(int64_t &out);
+    scan integer(int64_t &out)
+    {
+        const char *p = scan16::findwhite(p_, end_, false);
+        const char *digits = p < end_ && (*p == '+' || *p == '-') ? p + 1 : p;
+        const char *q = scan16::skipdigits(digits, end_);
+        if (q == end_ || q - digits > 8 || end_ - digits < 8)
+            return integerslow(out);
+        p_ = const_cast<char *>(q);
+        if (q == digits)
+            return scan::nomatch;  // the sign, if any, read; what follows it not
+        auto v = static_cast<int64_t>(eightdigits(digits, static_cast<int>(q - digits)));
+        out = *p == '-' ? -v : v;
+        return scan::ok;
+    }
     // A floating-point number as strtod reads it ("%lf").
     scan number(double &out);
 
@@ -86,6 +110,11 @@ public:
     bool failed() const { return error_; }
 
 private:
+    // The readings of a token and an integer take it straight from the buffered block when all
+    // of it is there, up to the byte after it (and, for an integer, when it has at most 8
+    // digits with 8 bytes to read); else they go a character at a time, from the same place.
+    scan tokenslow(std::string &out);
+    scan integerslow(int64_t &out);
     int refill();
     int afterspace();  // skips white space and takes the character after it
 

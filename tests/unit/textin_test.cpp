@@ -3,9 +3,11 @@
 #include "textin.h"
 
 #include <cmath>
+#include <random>
 #include <gtest/gtest.h>
 #include <string>
 
+#include "decimal.h"
 #include "scratch.h"
 
 namespace {
@@ -129,6 +131,62 @@ TEST(Textin, TokensAndIntegers)
     EXPECT_EQ(v, 5);
     EXPECT_EQ(in->integer(v), textin::scan::end);
     EXPECT_EQ(in->token(t), textin::scan::end);
+}
+
+// Tokens and integers over several blocks, so that some fall across a block's end: random
+// words, signs, numbers of every length (beyond 64 bits too), a sign without digits and runs of
+// white space, read alternately as a token and an integer against a model that reads the text
+// as a string.
+TEST(Textin, TokensAndIntegersAcrossBlocks)
+{
+    std::mt19937 rng(21);
+    const char *pieces[] = {"word", "-", "+", "x5", "7y", "\xc1", "12345678901234567890123", "-42", "+0", "0007"};
+    std::string text;
+    while (text.size() < 3 * textin::BLOCK) {
+        text += pieces[rng() % 10];
+        if (rng() % 3 == 0)
+            text += std::to_string(rng());
+        text += std::string(1 + rng() % 12, " \t\n\v\f"[rng() % 5]);
+    }
+    auto in = over(text);
+    std::size_t at = 0;
+    auto white = [&] {
+        while (at < text.size() && iswhite(static_cast<unsigned char>(text[at])))
+            ++at;
+    };
+    for (int round = 0;; ++round) {
+        std::string t;
+        textin::scan got = in->token(t);
+        white();
+        if (at == text.size()) {
+            ASSERT_EQ(got, textin::scan::end);
+            break;
+        }
+        std::size_t start = at;
+        while (at < text.size() && !iswhite(static_cast<unsigned char>(text[at])))
+            ++at;
+        ASSERT_EQ(got, textin::scan::ok) << round;
+        ASSERT_EQ(t, text.substr(start, at - start)) << round;
+
+        int64_t v = 0;
+        got = in->integer(v);
+        white();
+        if (at == text.size()) {
+            ASSERT_EQ(got, textin::scan::end);
+            break;
+        }
+        bool neg = text[at] == '-';
+        if (text[at] == '+' || text[at] == '-')
+            ++at;
+        decimal d;
+        std::size_t digits = at;
+        while (at < text.size() && isdigit10(text[at]))
+            d.add(text[at++] - '0');
+        ASSERT_EQ(got, at == digits ? textin::scan::nomatch : textin::scan::ok) << round;
+        if (at > digits) {
+            ASSERT_EQ(v, d.value(neg)) << round;
+        }
+    }
 }
 
 TEST(Textin, NumbersAsStrtodReadsThem)
