@@ -243,12 +243,30 @@ public:
     }
 
 private:
-    // Looks up each word of the stretch that white space ends and the sieve lets through, in
-    // the order of the document, a chunk at a time. A word that goes on past the stretch is
-    // held, as far as it can matter, for the stretches that follow. The masks mark white space,
-    // and their bits past the stretch are clear, so they neither end its last word nor begin
-    // one that ends.
+    // Looks up each word of the stretch that white space ends and the sieve lets through;
+    // compiled a second time for the processors with AVX2, whose bit instructions (finding and
+    // clearing the lowest set bit, shifting by a variable) the walk uses at every word.
     void findwords(const unsigned char *b, std::size_t len, bool white)
+    {
+#ifdef KITBAG_HAVE_AVX2
+        if (hasavx2())
+            return findwordsavx2(b, len, white);
+#endif
+        findwordsin(b, len, white);
+    }
+
+#ifdef KITBAG_HAVE_AVX2
+    KITBAG_AVX2 void findwordsavx2(const unsigned char *b, std::size_t len, bool white)
+    {
+        findwordsin(b, len, white);
+    }
+#endif
+
+    // The words of the stretch, in the order of the document, a chunk at a time. A word that
+    // goes on past the stretch is held, as far as it can matter, for the stretches that follow.
+    // The masks mark white space, and their bits past the stretch are clear, so they neither
+    // end its last word nor begin one that ends.
+    [[gnu::always_inline]] void findwordsin(const unsigned char *b, std::size_t len, bool white)
     {
         std::size_t blocks = scan7::maskcount(len);
         runs_.begin(!white);
