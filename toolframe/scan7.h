@@ -1,7 +1,7 @@
 // The classes of a stretch of text in its 7-bit reading, in which every byte is taken as its low
 // seven bits: a mask of the white space of every 64 bytes, and the counts of white space,
-// sentence ends, line feeds, vowels and the runs of other bytes that begin (the words of a
-// reader that splits at white space); and, apart, the masks of its letters. The classification
+// sentence ends, line feeds, vowels, NULs and the runs of other bytes that begin (the words of
+// a reader that splits at white space); and, apart, the masks of its letters. The classification
 // has a plain form, an SSE2 form and an AVX2 form that all give the same results, the letter
 // masks a plain and an SSE2 form (see simd.h); scan7::classify and scan7::letters are the forms
 // the build and the processor use.
@@ -26,6 +26,7 @@ struct counts {
     int64_t lines = 0;     // line feeds
     int64_t vowels = 0;    // a, e, i, o, u and y, in either case
     int64_t runs = 0;      // bytes that are not white space after one that is, or first of all
+    int64_t nuls = 0;      // NULs (0 and 128)
 
     bool operator==(const counts &) const = default;
 };
@@ -68,6 +69,7 @@ inline void classify(const unsigned char *b, std::size_t len, uint64_t *masks, c
             uint64_t f = fields[b[at + i]];
             sum += f;
             w |= (f & 1) << i;
+            n.nuls += (b[at + i] & 0x7F) == 0;
         }
         n.white += static_cast<int64_t>(sum & 0xFFFF);
         n.sentence += static_cast<int64_t>(sum >> 16 & 0xFFFF);
@@ -123,11 +125,11 @@ inline int64_t total(__m128i v)
     return static_cast<int64_t>(_mm_cvtsi128_si64(s) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(s, s)));
 }
 
-// Byte counters of the five classes. Each 64-byte block adds at most 4 to a counter, so they are
+// Byte counters of the six classes. Each 64-byte block adds at most 4 to a counter, so they are
 // added up every 63 blocks, before any can overflow.
 struct tally {
     static constexpr std::size_t BLOCKS = 63;
-    __m128i white = _mm_setzero_si128(), sentence = white, lines = white, vowels = white, runs = white;
+    __m128i white = _mm_setzero_si128(), sentence = white, lines = white, vowels = white, runs = white, nuls = white;
 
     void addto(counts &n) const
     {
@@ -136,6 +138,7 @@ struct tally {
         n.lines += total(lines);
         n.vowels += total(vowels);
         n.runs += total(runs);
+        n.nuls += total(nuls);
     }
 };
 
@@ -155,6 +158,7 @@ inline uint64_t block(const unsigned char *p, tally &t, __m128i &prev)
         t.runs = _mm_sub_epi8(t.runs, _mm_andnot_si128(w, before));
         t.sentence = _mm_sub_epi8(t.sentence, _mm_or_si128(_mm_or_si128(is(c, '.'), is(c, '!')), is(c, '?')));
         t.lines = _mm_sub_epi8(t.lines, is(c, '\n'));
+        t.nuls = _mm_sub_epi8(t.nuls, is(c, 0));
         __m128i aeio = _mm_or_si128(_mm_or_si128(is(f, 'a'), is(f, 'e')), _mm_or_si128(is(f, 'i'), is(f, 'o')));
         t.vowels = _mm_sub_epi8(t.vowels, _mm_or_si128(aeio, _mm_or_si128(is(f, 'u'), is(f, 'y'))));
         m |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(w))) << (16 * k);
@@ -206,10 +210,10 @@ namespace avx2 {
 
 // The class of a byte is the bitwise and of two table entries, one for its low four bits and
 // one for the next three (the eighth is ignored): bit 0 tab to carriage return, bit 1 blank, bit
-// 2 line feed, bits 3 and 4 the sentence ends, bits 5 and 6 the vowels. Each table is given
-// twice, once for each 16-byte half of a vector.
+// 2 line feed, bits 3 and 4 the sentence ends, bits 5 and 6 the vowels, bit 7 NUL. Each table is
+// given twice, once for each 16-byte half of a vector.
 enum : unsigned char {
-    CONTROLWHITE = 1, BLANK = 2, LINEFEED = 4, POINTBANG = 8, QUESTION = 16, VOWELAEIO = 32, VOWELUY = 64,
+    CONTROLWHITE = 1, BLANK = 2, LINEFEED = 4, POINTBANG = 8, QUESTION = 16, VOWELAEIO = 32, VOWELUY = 64, NUL = 128,
     WHITE = CONTROLWHITE | BLANK, SENTENCE = POINTBANG | QUESTION, VOWEL = VOWELAEIO | VOWELUY
 };
 
@@ -223,7 +227,7 @@ inline constexpr classtables tables = [] {
         unsigned char *lo = t.low + half, *hi = t.high + half;
         for (int x = 9; x <= 13; ++x)
             lo[x] |= CONTROLWHITE;
-        lo[0] |= BLANK;
+        lo[0] |= BLANK | NUL;
         lo[10] |= LINEFEED;
         lo['.' & 15] |= POINTBANG;
         lo['!' & 15] |= POINTBANG;
@@ -234,7 +238,7 @@ inline constexpr classtables tables = [] {
             lo[v & 15] |= VOWELUY;
         for (int h = 0; h < 16; ++h) {
             int seven = h & 7;  // the high four bits, the eighth bit dropped
-            hi[h] = static_cast<unsigned char>(seven == 0   ? CONTROLWHITE | LINEFEED
+            hi[h] = static_cast<unsigned char>(seven == 0   ? CONTROLWHITE | LINEFEED | NUL
                                                : seven == 2 ? BLANK | POINTBANG
                                                : seven == 3 ? QUESTION
                                                : seven == 4 || seven == 6 ? VOWELAEIO
@@ -245,11 +249,11 @@ inline constexpr classtables tables = [] {
     return t;
 }();
 
-// Byte counters of three classes. Each 64-byte block adds at most 2 to a counter, so they are
+// Byte counters of four classes. Each 64-byte block adds at most 2 to a counter, so they are
 // added up every 127 blocks, before any can overflow.
 struct tally {
     static constexpr std::size_t BLOCKS = 127;
-    __m256i sentence, lines, vowels;
+    __m256i sentence, lines, vowels, nuls;
 };
 
 KITBAG_AVX2 inline int64_t total(__m256i v)
@@ -282,6 +286,7 @@ KITBAG_AVX2 inline uint64_t block(const unsigned char *p, tally &t)
         t.sentence = _mm256_add_epi8(t.sentence, any(c, SENTENCE));
         t.lines = _mm256_add_epi8(t.lines, any(c, LINEFEED));
         t.vowels = _mm256_add_epi8(t.vowels, any(c, VOWEL));
+        t.nuls = _mm256_add_epi8(t.nuls, any(c, NUL));
     }
     return m;
 }
@@ -293,7 +298,7 @@ KITBAG_AVX2 inline void classify(const unsigned char *b, std::size_t len, uint64
     std::size_t blocks = len / 64, k = 0;
     uint64_t before = white;
     while (k < blocks) {
-        tally t{_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
+        tally t{_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
         int64_t whites = 0, runs = 0;
         for (std::size_t stop = std::min(blocks, k + tally::BLOCKS); k < stop; ++k) {
             uint64_t w = block(b + 64 * k, t);
@@ -307,6 +312,7 @@ KITBAG_AVX2 inline void classify(const unsigned char *b, std::size_t len, uint64
         n.sentence += total(t.sentence);
         n.lines += total(t.lines);
         n.vowels += total(t.vowels);
+        n.nuls += total(t.nuls);
     }
     white = before;
     plain::classify(b + 64 * blocks, len - 64 * blocks, masks + blocks, n, white);

@@ -55,6 +55,7 @@ result model(const unsigned char *b, std::size_t len, bool white)
         int l = c | 0x20;
         r.n.vowels += isletter(c) && (l == 'a' || l == 'e' || l == 'i' || l == 'o' || l == 'u' || l == 'y');
         r.n.runs += !w && r.white;
+        r.n.nuls += c == 0;
         r.white = w;
         if (w)
             r.masks[i / 64] |= uint64_t{1} << (i % 64);
@@ -72,7 +73,8 @@ result run(const form &f, const unsigned char *b, std::size_t len, bool white)
 std::string show(const result &r)
 {
     std::ostringstream s;
-    s << r.n.white << " " << r.n.sentence << " " << r.n.lines << " " << r.n.vowels << " " << r.n.runs
+    s << r.n.white << " " << r.n.sentence << " " << r.n.lines << " " << r.n.vowels << " " << r.n.runs << " "
+      << r.n.nuls
       << (r.white ? " white" : " not white") << ", masks";
     for (uint64_t m : r.masks)
         s << " " << std::hex << m;
@@ -123,7 +125,7 @@ TEST(Scan7, LongStretchesAcrossTheCounterBounds)
 {
     std::mt19937 rng(11);
     for (std::size_t len : {4031, 4032, 4033, 8127, 8128, 8129, 16384, 65534, 65535, 65536, 65537, 200003}) {
-        for (int fill : {-1, -2, int{' '}, '.' | 0x80, int{'\n'}, int{'Y'}}) {
+        for (int fill : {-1, -2, int{' '}, '.' | 0x80, int{'\n'}, int{'Y'}, 0x80}) {
             std::vector<unsigned char> block(len, static_cast<unsigned char>(fill));
             if (fill == -1)
                 block = randomblock(len, rng);
@@ -149,7 +151,7 @@ TEST(Scan7, StretchesAddUp)
             f.classify(b, cut, r.masks.data(), r.n, r.white);
             f.classify(b + cut, text.size() - cut, r.masks.data(), r.n, r.white);
             f.classify(b, text.size(), r.masks.data(), r.n, r.white);
-            EXPECT_EQ(r.n, (scan7::counts{12, 4, 2, 12, 12})) << f.name << ", cut at " << cut;
+            EXPECT_EQ(r.n, (scan7::counts{12, 4, 2, 12, 12, 0})) << f.name << ", cut at " << cut;
             EXPECT_TRUE(r.white) << f.name;
         }
 }

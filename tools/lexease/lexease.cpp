@@ -228,7 +228,7 @@ public:
         n.words += c.runs;
         // Only a stretch that holds a NUL needs its words cut short at one; there every word
         // is a candidate, and the sieve looks at the part before the NUL.
-        nuls_ = !sieve_.empty() && (std::memchr(p, 0, len) || std::memchr(p, 0x80, len));
+        nuls_ = c.nuls > 0;
         if (!sieve_.empty())
             findwords(b, len, whitebefore);
     }

@@ -391,11 +391,11 @@ private:
         if (hasavx2())
             return blockavx2(b, len);
 #endif
-        blockbody(b, len);
+        blockin(b, len);
     }
 
 #ifdef KITBAG_HAVE_AVX2
-    KITBAG_AVX2 void blockavx2(const unsigned char *b, std::size_t len) { blockbody(b, len); }
+    KITBAG_AVX2 void blockavx2(const unsigned char *b, std::size_t len) { blockin(b, len); }
 #endif
 
     // The block, 64 bytes to a mask at a time. In a word after a byte are the bytes that can
@@ -403,7 +403,7 @@ private:
     // only continue a word as a run of ones, a one added just after each byte that can begin a
     // word (or at the start, when a word goes on from before) carries through the run that
     // follows it, and the bits it changes are the run's.
-    [[gnu::always_inline]] void blockbody(const unsigned char *b, std::size_t len)
+    [[gnu::always_inline]] void blockin(const unsigned char *b, std::size_t len)
     {
         std::size_t blocks = (len + 63) / 64;
         if (masks_.size() < 3 * blocks)
