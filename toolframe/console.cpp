@@ -186,8 +186,10 @@ bool settle()
     if (tcsetattr(ttyfd, TCSANOW, &want) != 0)
         return true;
     found = now;
-    if (tcgetattr(ttyfd, &mine) != 0)
-        mine = want;
+    // The settings as the terminal reports them back, where it adjusted what it can't do;
+    // but when they are not keystroke mode, another program set its own in between.
+    struct termios back;
+    mine = tcgetattr(ttyfd, &back) == 0 && same(keymode(back), back) ? back : want;
     setany = true;
     return true;
 }
