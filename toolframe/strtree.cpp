@@ -74,7 +74,7 @@ void load16(const char *p, std::size_t n, uint64_t &lo, uint64_t &hi)
     }
 }
 
-// The hash that countword computes for short words; a longer string adds one product for each
+// The hash that countwords computes for short words; a longer string adds one product for each
 // further 16 bytes (the last 16 taken from its end), each with a key of its own position, and
 // the sum is mixed with the length. Every 8 bytes are masked with mask first.
 uint64_t hashbytes(std::string_view s, uint64_t mask)
@@ -438,18 +438,6 @@ void strtree<V>::flush()
 {
     for (; placed_ < taken_; ++placed_)
         placering(placed_);
-    flushwords();
-}
-
-template <class V>
-void strtree<V>::flushwords()
-{
-    uint64_t from = wordsin_ > WORDSAHEAD ? wordsin_ - WORDSAHEAD : 0;
-    for (uint64_t j = from; j < wordsin_; ++j) {
-        const pendingword &w = pendingwords_[j % WORDSAHEAD];
-        shorts_.count(w.lo, w.hi, w.n, w.h);
-    }
-    wordsin_ = 0;
 }
 
 template <class V>
@@ -693,81 +681,128 @@ void strtree<V>::walkprint(textout &out)
     }
 }
 
-// Counting variant: writes the short words, whose parts are each in order, and the longer ones
-// (longs, in order) as one sequence in order: a tournament of the words at the heads of the
-// parts and of longs, where each node keeps the loser of its match and the winner is written.
+namespace {
+
+// Writes one counted word as "%4d %s\n" would, straight into the output's buffer. A word of up
+// to 16 characters is copied as 16 bytes, which must be readable; a longer one is written on
+// its own, so that the buffer is not grown to hold it.
+void putcounted(textout &out, uint64_t count, std::string_view s)
+{
+    char *p = out.room(20 + 1 + 16 + 1), *start = p;
+    if (count < 10000) {
+        // Right-aligned in four columns.
+        char *e = p + 4;
+        auto c = static_cast<unsigned>(count);
+        do {
+            *--e = static_cast<char>('0' + c % 10);
+            c /= 10;
+        } while (c);
+        while (e > p)
+            *--e = ' ';
+        p += 4;
+    } else {
+        char digits[20];
+        int k = 0;
+        for (; count; count /= 10)
+            digits[k++] = static_cast<char>('0' + count % 10);
+        while (k > 0)
+            *p++ = digits[--k];
+    }
+    *p++ = ' ';
+    if (s.size() <= 16) {
+        if (!s.empty())
+            std::memcpy(p, s.data(), 16);
+        p += s.size();
+        *p++ = '\n';
+        out.commit(static_cast<std::size_t>(p - start));
+        return;
+    }
+    out.commit(static_cast<std::size_t>(p - start));
+    out.write(s);
+    out.put('\n');
+}
+
+}  // namespace
+
+// Counting variant: writes the short words and the longer ones (longs, in order) as one
+// sequence in order. The words that begin with one byte are in two parts of the short words'
+// table and in one run of longs: the parts are sorted, and the three merged; the first bytes
+// are taken in turn.
 template <class V>
 void strtree<V>::printcounted(textout &out, const item *longs, std::size_t nlongs)
 {
-    shorts_.sortparts();
-    // A head is known by its first 16 bytes (as two keys, the first byte highest) and its
-    // length; two long words with equal keys are compared whole.
+    // A word at the head of its run is known by its first 16 bytes (as two keys, the first
+    // byte highest) and its length; two long words with equal keys are compared whole.
     struct head {
-        uint64_t k1 = 0, k2 = 0;
-        std::size_t len = 0;
-        bool done = true;  // the source has no more words (or is none)
+        uint64_t k1, k2;
+        std::size_t len;
+        std::string_view text;
     };
-    constexpr int LONGS = shortcounts::PARTS;
-    constexpr int LEAVES = std::bit_ceil(unsigned{LONGS + 1});
-    std::vector<std::size_t> at(LEAVES, 0);
-    std::vector<head> heads(LEAVES);
-    auto left = [&](int from) { return from == LONGS ? nlongs : from < LONGS ? shorts_.sorted(from) : 0; };
-    auto textof = [&](int from) {
-        return from == LONGS ? view(longs[at[LONGS]].ref) : shorts_.text(from, at[from]);
-    };
-    auto fill = [&](int from) {
-        head &h = heads[static_cast<std::size_t>(from)];
-        h.done = at[static_cast<std::size_t>(from)] >= left(from);
-        if (h.done)
-            return;
-        std::string_view t = textof(from);
-        uint64_t lo, hi;
-        load16(t.data(), t.size() < 16 ? t.size() : 16, lo, hi);
-        if constexpr (little) {
-            lo = __builtin_bswap64(lo);
-            hi = __builtin_bswap64(hi);
-        }
-        h.k1 = lo;
-        h.k2 = hi;
-        h.len = t.size();
-    };
-    auto before = [&](int a, int b) {  // the head of a goes before that of b
-        const head &x = heads[static_cast<std::size_t>(a)], &y = heads[static_cast<std::size_t>(b)];
-        if (x.done || y.done)
-            return !x.done;
+    auto before = [](const head &x, const head &y) {
         if (x.k1 != y.k1)
             return x.k1 < y.k1;
         if (x.k2 != y.k2)
             return x.k2 < y.k2;
         if (x.len <= 16 || y.len <= 16)
             return x.len < y.len;
-        return countingtree::compare(textof(a).substr(16), textof(b).substr(16)) < 0;
+        return countingtree::compare(x.text.substr(16), y.text.substr(16)) < 0;
     };
-    for (int i = 0; i < LEAVES; ++i)
-        fill(i);
-    std::vector<int> loser(LEAVES), win(2 * LEAVES);
-    for (int i = 0; i < LEAVES; ++i)
-        win[static_cast<std::size_t>(LEAVES + i)] = i;
-    for (int k = LEAVES - 1; k >= 1; --k) {
-        int a = win[static_cast<std::size_t>(2 * k)], b = win[static_cast<std::size_t>(2 * k + 1)];
-        bool first = before(a, b);
-        win[static_cast<std::size_t>(k)] = first ? a : b;
-        loser[static_cast<std::size_t>(k)] = first ? b : a;
+    auto longhead = [this, longs](std::size_t k) {
+        std::string_view t = view(longs[k].ref);
+        uint64_t lo, hi;
+        load16(t.data(), t.size() < 16 ? t.size() : 16, lo, hi);
+        if constexpr (little) {
+            lo = __builtin_bswap64(lo);
+            hi = __builtin_bswap64(hi);
+        }
+        return head{lo, hi, t.size(), t};
+    };
+    std::size_t l = 0;  // the next long word
+    if (nlongs > 0 && view(longs[0].ref).empty()) {
+        // The empty string is the first of all, and has no first byte.
+        putcounted(out, load8(node(longs[0].ref)), std::string_view());
+        l = 1;
     }
-    for (int w = win[1]; !heads[static_cast<std::size_t>(w)].done;) {
-        std::size_t &k = at[static_cast<std::size_t>(w)];
-        uint64_t count = w == LONGS ? load8(node(longs[k].ref)) : shorts_.count(w, k);
-        out.number(static_cast<int64_t>(count), 4);
-        out.put(' ');
-        out.write(textof(w));
-        out.put('\n');
-        ++k;
-        fill(w);
-        // The new head plays its way up against the losers kept on its path.
-        for (int n = (LEAVES + w) / 2; n >= 1; n /= 2) {
-            int &l = loser[static_cast<std::size_t>(n)];
-            if (before(l, w))
-                std::swap(l, w);
+    for (int b = 0; b < 256; ++b) {
+        // The runs: the words of up to 8 characters, those of 9 to 16, the longer ones.
+        const int partno[2] = {b, 256 + b};
+        const std::size_t words[2] = {shorts_.sortpart(partno[0]), shorts_.sortpart(partno[1])};
+        std::size_t end = l;
+        while (end < nlongs && static_cast<unsigned char>(view(longs[end].ref)[0]) == b)
+            ++end;
+        std::size_t at[2] = {0, 0};
+        head h[3];
+        auto shorthead = [&](int r) {
+            std::string_view t = shorts_.text(partno[r], static_cast<uint32_t>(at[r]));
+            uint64_t k1 = load8(t.data()), k2 = r == 0 ? 0 : load8(t.data() + 8);
+            if constexpr (little) {
+                k1 = __builtin_bswap64(k1);
+                k2 = __builtin_bswap64(k2);
+            }
+            return head{k1, k2, t.size(), t};
+        };
+        for (int r = 0; r < 2; ++r)
+            if (words[r] > 0)
+                h[r] = shorthead(r);
+        if (l < end)
+            h[2] = longhead(l);
+        for (;;) {
+            bool more[3] = {at[0] < words[0], at[1] < words[1], l < end};
+            int w = more[0] ? 0 : more[1] ? 1 : more[2] ? 2 : -1;
+            if (w < 0)
+                break;
+            for (int r = w + 1; r < 3; ++r)
+                if (more[r] && before(h[r], h[w]))
+                    w = r;
+            if (w == 2) {
+                putcounted(out, load8(node(longs[l].ref)), h[2].text);
+                if (++l < end)
+                    h[2] = longhead(l);
+                continue;
+            }
+            putcounted(out, shorts_.count(partno[w], static_cast<uint32_t>(at[w])), h[w].text);
+            if (++at[w] < words[w])
+                h[w] = shorthead(w);
         }
     }
 }
@@ -777,57 +812,107 @@ template class strtree<foldingtree>;
 
 namespace strtreedetail {
 
+// The slots of every part not yet made: one, empty, of either size, the empty one after it and
+// the 8 bytes after that.
+alignas(8) const unsigned char NOSLOTS[48] = {};
+
+// A part's slots come from the allocator while small; a large part has pages of its own,
+// which go back to the system when it grows, so that the holes its growth leaves do not
+// stay in the process's memory. Its size fills the pages.
+constexpr std::size_t OWNPAGES = 16u << 10;
+constexpr std::size_t PAGE = 4096;
+constexpr std::size_t FIRSTSLOTS = 64;        // of a part at its first word
+constexpr std::size_t SMALLPART = 4u << 10;    // bytes of slots below which a part is kept emptier
+constexpr std::size_t LARGEPART = 64u << 10;   // and from which it grows slowly
+
+std::size_t slotbytes(std::size_t size, std::size_t stride)
+{
+    std::size_t bytes = (size + 1) * stride + 8;
+    return bytes < OWNPAGES ? bytes : (bytes + PAGE - 1) / PAGE * PAGE;
+}
+
+// Zeroed room for about size slots of stride bytes, an empty one after them and 8 bytes more:
+// sets size to the number it holds. nullptr when there is no memory.
+unsigned char *newslots(std::size_t &size, std::size_t stride)
+{
+    std::size_t bytes = slotbytes(size, stride);
+    if (bytes < OWNPAGES)
+        return static_cast<unsigned char *>(std::calloc(bytes, 1));
+    void *p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+    size = (bytes - 8) / stride - 1;
+    return static_cast<unsigned char *>(p);
+}
+
+void freeslots(unsigned char *slots, std::size_t size, std::size_t stride)
+{
+    if (slots == NOSLOTS)
+        return;
+    std::size_t bytes = slotbytes(size, stride);
+    if (bytes < OWNPAGES)
+        std::free(slots);
+    else
+        munmap(slots, bytes);
+}
+
 shortcounts::~shortcounts()
 {
     if (parts_) {
         for (int i = 0; i < PARTS; ++i)
-            std::free(parts_[i].slots);
+            freeslots(parts_[i].slots, parts_[i].size, i < 256 ? 12 : 20);
         std::free(parts_);
     }
     std::free(carried_);
 }
 
-// Stores a new word in the empty slot sl of pt, and grows the part when it is 4/5 full.
-void shortcounts::insert(part &pt, unsigned char *sl, uint64_t lo, uint64_t hi, std::size_t n)
+// Stores a new word in the empty slot i of pt, and grows the part when it is full enough; a
+// part not yet made is made first.
+template <std::size_t STRIDE>
+void shortcounts::insert(part &pt, std::size_t i, uint64_t lo, uint64_t hi, std::size_t n, uint64_t h)
 {
+    if (pt.slots == NOSLOTS) {
+        grow<STRIDE>(pt, FIRSTSLOTS);
+        i = homeof(h, pt.size);
+    }
+    unsigned char *sl = pt.slots + i * STRIDE;
     std::memcpy(sl, &lo, 8);
-    if (pt.himask)
+    if constexpr (STRIDE == 20)
         std::memcpy(sl + 8, &hi, 8);
     auto meta = static_cast<uint32_t>(32 | n);
-    std::memcpy(sl + pt.stride() - 4, &meta, 4);
+    std::memcpy(sl + STRIDE - 4, &meta, 4);
     ++words_;
-    // A small part grows by a half, so that it is not moved too often while the table fills.
-    if (++pt.used * 5 > pt.size * 4)
-        place(pt, pt.size + pt.size / (pt.size < 256 ? 2 : 4), pt.size);
+    // A part of a few pages grows when it is 3/5 full, so that a small vocabulary is found at
+    // its home slots; a small part grows by a half, so that it is not moved too often while
+    // the table fills; a large one by a quarter, so that the memory it leaves empty stays
+    // small.
+    if (++pt.used * 5 > pt.size * (pt.size * STRIDE < SMALLPART ? 3 : 4))
+        grow<STRIDE>(pt, pt.size + pt.size / (pt.size * STRIDE < LARGEPART ? 2 : 4));
 }
 
-// Moves the words among the first n slots of pt into a fresh array of size slots, each in its
-// place, those with the highest counts first (a counting sort on the bits of the count), so
-// that they take their home slots: they are the ones looked up most.
-void shortcounts::place(part &pt, std::size_t size, std::size_t n)
-{
-    if (pt.stride() == 12)
-        placeslots<12>(pt, size, n);
-    else
-        placeslots<20>(pt, size, n);
-}
+template void shortcounts::insert<12>(part &, std::size_t, uint64_t, uint64_t, std::size_t, uint64_t);
+template void shortcounts::insert<20>(part &, std::size_t, uint64_t, uint64_t, std::size_t, uint64_t);
 
+// Moves the words of pt into fresh slots, about size of them, each in its place, those with
+// the highest counts first (a counting sort on the bits of the count), so that they take
+// their home slots: they are the ones looked up most.
 template <std::size_t STRIDE>
-void shortcounts::placeslots(part &pt, std::size_t size, std::size_t n)
+void shortcounts::grow(part &pt, std::size_t size)
 {
-    // 8 bytes of room after the last slot: a short slot's masked second word is read there.
-    auto *fresh = static_cast<unsigned char *>(std::calloc(size * STRIDE + 8, 1));
+    if (size > UINT32_MAX)
+        die(nomem_);
+    unsigned char *fresh = newslots(size, STRIDE);
     if (!fresh)
         die(nomem_);
     auto metaof = [](const unsigned char *sl) { return load4(sl + STRIDE - 4); };
     std::size_t first[34] = {};
-    for (std::size_t k = 0; k < n; ++k)
+    for (std::size_t k = 0; k < pt.size; ++k)
         if (uint32_t meta = metaof(pt.slots + k * STRIDE))
             ++first[33 - std::bit_width(meta >> 5)];
     for (std::size_t b = 1; b < 34; ++b)
         first[b] += first[b - 1];
     order_.resize(first[33]);
-    for (std::size_t k = 0; k < n; ++k)
+    for (std::size_t k = 0; k < pt.size; ++k)
         if (uint32_t meta = metaof(pt.slots + k * STRIDE))
             order_[--first[33 - std::bit_width(meta >> 5)]] = static_cast<uint32_t>(k);
     for (uint32_t k : order_) {
@@ -838,32 +923,118 @@ void shortcounts::placeslots(part &pt, std::size_t size, std::size_t n)
             i = i + 1 == size ? 0 : i + 1;
         std::memcpy(fresh + i * STRIDE, from, STRIDE);
     }
-    std::free(pt.slots);
+    freeslots(pt.slots, pt.size, STRIDE);
     pt.slots = fresh;
-    pt.size = size;
+    pt.size = static_cast<uint32_t>(size);
+    ++growths_;
 }
 
-// Makes the parts at the first word; after printing, puts each part's words back in their
-// places.
+// What a word's length decides of its slot, in a table so that it costs no branch: the masks
+// that keep its characters of the 16 bytes from its start, the first of its parts, and the
+// size of a slot.
+struct slotshape {
+    uint64_t lo, hi;
+    uint32_t part, stride;
+};
+struct slotshapes {
+    slotshape s[17];
+    constexpr slotshapes() : s()
+    {
+        for (std::size_t n = 0; n <= 16; ++n)
+            s[n] = {FIRSTBYTES.m[n].lo, FIRSTBYTES.m[n].hi, n > 8 ? 256u : 0u, n > 8 ? 20u : 12u};
+    }
+};
+constexpr slotshapes SHAPES;
+
+// A word of a batch between asking for its home slot and counting it.
+struct shortcounts::pendingword {
+    uint64_t lo, hi;
+    unsigned char *home;
+    std::size_t n;
+};
+
+void shortcounts::countwords(const wordat *w, std::size_t k)
+{
+    constexpr std::size_t BATCH = 64;
+    pendingword q[BATCH];
+    for (std::size_t from = 0; from < k; from += BATCH) {
+        std::size_t m = k - from < BATCH ? k - from : BATCH;
+        const part *parts = parts_;
+        for (std::size_t j = 0; j < m; ++j) {
+            const char *p = w[from + j].p;
+            std::size_t n = w[from + j].n;
+            const slotshape &sh = SHAPES.s[n];
+            uint64_t lo = load8(p) & sh.lo, hi = load8(p + 8) & sh.hi;
+            const part &pt = parts[sh.part + firstbyte(lo)];
+            unsigned char *home = pt.slots + homeof(hash16(lo, hi, n), pt.size) * sh.stride;
+            __builtin_prefetch(home);
+            q[j] = pendingword{lo, hi, home, n};
+        }
+        for (std::size_t j = 0; j < m; ++j) {
+            // The home slot and the one after it (an empty one after the last), of 12 bytes or
+            // 20, are compared without a branch between them; a short slot's second word of
+            // characters (its count and the next slot's first bytes) is masked away, as are
+            // the bytes after a word's end, which its length tells apart.
+            const pendingword &e = q[j];
+            const slotshape &sh = SHAPES.s[e.n];
+            auto differ = [&e, &sh](const unsigned char *sl, uint32_t meta) {
+                return (load8(sl) ^ e.lo) | ((load8(sl + 8) & sh.hi) ^ e.hi) | ((meta & 31) ^ e.n);
+            };
+            unsigned char *next = e.home + sh.stride;
+            uint32_t meta0 = load4(e.home + sh.stride - 4), meta1 = load4(next + sh.stride - 4);
+            bool athome = differ(e.home, meta0) == 0;
+            unsigned char *sl = athome ? e.home : next;
+            uint32_t meta = athome ? meta0 : meta1;
+            bool found = athome | (differ(next, meta1) == 0);
+            if (found && meta < ~uint32_t{31}) {
+                meta += 32;
+                std::memcpy(sl + sh.stride - 4, &meta, 4);
+                continue;
+            }
+            countrest(q, j, m);
+        }
+    }
+}
+
+// Counts q[j], which is not in its home slot (or whose count carries), and, when that grows
+// its part, finds the home slots of q[j + 1] to q[m - 1] again.
+void shortcounts::countrest(pendingword *q, std::size_t j, std::size_t m)
+{
+    uint64_t growths = growths_;
+    count(q[j].lo, q[j].hi, q[j].n, hash16(q[j].lo, q[j].hi, q[j].n));
+    if (growths_ == growths)
+        return;
+    for (std::size_t i = j + 1; i < m; ++i) {
+        pendingword &e = q[i];
+        const part &pt = partof(e.lo, e.n);
+        e.home = pt.slots + homeof(hash16(e.lo, e.hi, e.n), pt.size) * SHAPES.s[e.n].stride;
+    }
+}
+
+// Makes the parts at the first word, each with the one shared empty slot; after printing,
+// puts each part's words back in their places.
 void shortcounts::prepare()
 {
-    if (!parts_) {
-        parts_ = static_cast<part *>(std::calloc(PARTS, sizeof(part)));
-        if (!parts_)
-            die(nomem_);
+    if (parts_) {
         for (int i = 0; i < PARTS; ++i) {
             part &pt = parts_[i];
-            pt.himask = i < 256 ? 0 : ~uint64_t{0};
-            pt.size = 16;
-            pt.slots = static_cast<unsigned char *>(std::calloc(pt.size * pt.stride() + 8, 1));
-            if (!pt.slots)
-                die(nomem_);
+            if (pt.slots == NOSLOTS)
+                continue;
+            if (i < 256)
+                grow<12>(pt, pt.size);
+            else
+                grow<20>(pt, pt.size);
         }
+        sorted_ = false;
         return;
     }
-    for (int i = 0; i < PARTS; ++i)
-        place(parts_[i], parts_[i].size, parts_[i].used);
-    sorted_ = false;
+    parts_ = static_cast<part *>(std::calloc(PARTS, sizeof(part)));
+    if (!parts_)
+        die(nomem_);
+    for (int i = 0; i < PARTS; ++i) {
+        parts_[i].slots = const_cast<unsigned char *>(NOSLOTS);
+        parts_[i].size = 1;
+    }
 }
 
 // A word whose count has passed 27 bits: what carried out of it is kept on the side.
@@ -882,63 +1053,105 @@ void shortcounts::carry(uint64_t lo, uint64_t hi, std::size_t n)
     carried_[ncarried_++] = carried{lo, hi, n, uint64_t{1} << 27};
 }
 
-uint64_t shortcounts::count(int i, std::size_t k) const
+uint64_t shortcounts::count(int i, uint32_t slot) const
 {
-    const part &pt = parts_[i];
-    const unsigned char *sl = pt.slots + k * pt.stride();
-    uint32_t meta = load4(sl + pt.stride() - 4);
+    std::size_t stride = i < 256 ? 12 : 20;
+    const unsigned char *sl = parts_[i].slots + slot * stride;
+    uint32_t meta = load4(sl + stride - 4);
     uint64_t n = meta >> 5;
+    uint64_t lo = load8(sl), hi = stride == 20 ? load8(sl + 8) : 0;
     for (std::size_t c = 0; c < ncarried_; ++c)
-        if (carried_[c].lo == load8(sl) && carried_[c].hi == (load8(sl + 8) & pt.himask) && carried_[c].n == (meta & 31))
+        if (carried_[c].lo == lo && carried_[c].hi == hi && carried_[c].n == (meta & 31))
             n += carried_[c].extra;
     return n;
 }
 
-void shortcounts::sortparts()
+namespace {
+
+// Sorts the n slots of STRIDE bytes at v, whose words agree on their first at characters, into
+// byte order (a word that begins another first): a radix sort on the characters from the
+// highest, in place, each slot swapped into its bucket, while a run is long; a shorter one by
+// comparisons of the characters as big-endian numbers and then of the lengths.
+template <std::size_t STRIDE>
+void sortslots(unsigned char *r, std::size_t n, std::size_t at)
 {
-    if (!parts_ || sorted_)
+    constexpr std::size_t LONGRUN = 256, CHARS = STRIDE - 4;
+    struct slot {
+        unsigned char b[STRIDE];
+    };
+    auto *v = reinterpret_cast<slot *>(r);
+    while (n >= LONGRUN && at < CHARS) {
+        uint32_t count[256] = {}, head[256], end[256];
+        for (std::size_t k = 0; k < n; ++k)
+            ++count[v[k].b[at]];
+        if (count[v[0].b[at]] == n) {
+            ++at;  // one value of this character for all: nothing to move
+            continue;
+        }
+        uint32_t sum = 0;
+        for (int c = 0; c < 256; ++c) {
+            head[c] = sum;
+            sum += count[c];
+            end[c] = sum;
+        }
+        // Each slot is swapped into its bucket until the one that lands where it stood belongs
+        // there.
+        for (unsigned c = 0; c < 256; ++c) {
+            while (head[c] < end[c]) {
+                slot x = v[head[c]];
+                unsigned xc = x.b[at];
+                while (xc != c) {
+                    std::swap(x, v[head[xc]++]);
+                    xc = x.b[at];
+                }
+                v[head[c]++] = x;
+            }
+        }
+        std::size_t from = 0;
+        for (int c = 0; c < 256; from += count[c], ++c)
+            if (count[c] > 1)
+                sortslots<STRIDE>(r + from * STRIDE, count[c], at + 1);
         return;
-    // The characters as big-endian numbers, then the length: byte order, with a word that
-    // begins another first (the bytes after a word's end are zeros).
-    auto be = [](uint64_t w) { return little ? __builtin_bswap64(w) : w; };
-    struct rec12 {
-        unsigned char b[12];
-    };
-    struct rec20 {
-        unsigned char b[20];
-    };
-    auto less12 = [&be](const rec12 &x, const rec12 &y) {
-        uint64_t a = be(load8(x.b)), c = be(load8(y.b));
-        return a != c ? a < c : (load4(x.b + 8) & 31) < (load4(y.b + 8) & 31);
-    };
-    auto less20 = [&be](const rec20 &x, const rec20 &y) {
-        uint64_t a = be(load8(x.b)), c = be(load8(y.b));
-        if (a != c)
-            return a < c;
-        a = be(load8(x.b + 8));
-        c = be(load8(y.b + 8));
-        return a != c ? a < c : (load4(x.b + 16) & 31) < (load4(y.b + 16) & 31);
-    };
-    for (int i = 0; i < PARTS; ++i) {
-        part &pt = parts_[i];
-        std::size_t n = 0;
-        for (std::size_t k = 0; k < pt.size; ++k) {
-            const unsigned char *sl = pt.slots + k * pt.stride();
-            if (load4(sl + pt.stride() - 4) == 0)
-                continue;
-            if (n != k)
-                std::memcpy(pt.slots + n * pt.stride(), sl, pt.stride());
-            ++n;
-        }
-        if (pt.stride() == 12) {
-            auto *r = reinterpret_cast<rec12 *>(pt.slots);
-            std::sort(r, r + n, less12);
-        } else {
-            auto *r = reinterpret_cast<rec20 *>(pt.slots);
-            std::sort(r, r + n, less20);
-        }
     }
+    auto be = [](const unsigned char *p) { return little ? __builtin_bswap64(load8(p)) : load8(p); };
+    std::sort(v, v + n, [&be](const slot &x, const slot &y) {
+        uint64_t a = be(x.b), c = be(y.b);
+        if constexpr (STRIDE == 20) {
+            if (a == c) {
+                a = be(x.b + 8);
+                c = be(y.b + 8);
+            }
+        }
+        return a != c ? a < c : (load4(x.b + CHARS) & 31) < (load4(y.b + CHARS) & 31);
+    });
+}
+
+}  // namespace
+
+std::size_t shortcounts::sortpart(int i)
+{
+    if (!parts_ || parts_[i].slots == NOSLOTS)
+        return 0;
+    part &pt = parts_[i];
+    std::size_t stride = i < 256 ? 12 : 20;
+    std::size_t n = 0;
+    for (std::size_t k = 0; k < pt.size; ++k) {
+        const unsigned char *sl = pt.slots + k * stride;
+        if (load4(sl + stride - 4) == 0)
+            continue;
+        if (n != k)
+            std::memmove(pt.slots + n * stride, sl, stride);
+        ++n;
+    }
+    // The slots after the words are left empty, so that the slot after any word reads as
+    // none; the words of a part share their first character.
+    std::memset(pt.slots + n * stride, 0, (pt.size - n) * stride);
     sorted_ = true;
+    if (i < 256)
+        sortslots<12>(pt.slots, n, 1);
+    else
+        sortslots<20>(pt.slots, n, 1);
+    return n;
 }
 
 }  // namespace strtreedetail

@@ -22,8 +22,9 @@
 // caller's text; a single string is first copied into a short ring.
 //
 // The counting variant keeps its strings of 1 to 16 characters whole in the slots of a table
-// of their own, so that a look-up reads one slot; a word from countword has its slot asked for
-// at once and is counted a few words later. Its other strings go the folding variant's way.
+// of their own, so that a look-up reads one slot; the words from countwords have their slots
+// asked for a batch at a time, before any of them is counted. Its other strings go the
+// folding variant's way.
 #ifndef KITBAG_STRTREE_H
 #define KITBAG_STRTREE_H
 
@@ -136,20 +137,34 @@ inline uint32_t load4(const void *p)
     return w;
 }
 
+// Where a word begins and how many characters it has.
+struct wordat {
+    const char *p;
+    std::size_t n;
+};
+
+// The first byte of a string whose first eight bytes, in memory order, are w.
+inline unsigned firstbyte(uint64_t w) { return static_cast<unsigned>(little ? w & 0xFF : w >> 56); }
+
 // The counting variant's strings of 1 to 16 characters, kept whole in the slots of a table of
 // their own, so that a look-up reads one slot and no node. A slot holds the characters (8
 // bytes for a string of up to 8, 16 for a longer one, zeros after the end) and then, in 32
 // bits, the count above the length (5 bits); a count too large for its 27 bits carries into a
-// short list on the side. The table is open addressing with linear probing, in 256 parts by
-// the hash's top byte for each of the two slot sizes, each grown on its own by a quarter when
-// it is 4/5 full (by a half while it is small), so that the table stays between 64% and 80%
-// full: a growth puts the words of the highest counts back first, so that the frequent words
-// keep their home slots. A word's home
-// slot is its hash scaled to the part's size. For printing, each part's words are put in order
-// at the start of its slots (the next count puts them back in their places).
+// short list on the side.
+//
+// The table is in parts by the string's first byte, one part for each first byte and slot
+// size, so that the parts taken in the order of their first bytes hold the strings in order:
+// printing sorts each part on its own and merges only the two parts of a first byte (and the
+// longer strings that begin with it). A part is made at its first string. Each is open
+// addressing with linear probing, grown on its own when it is 4/5 full (3/5 while it is a few
+// pages), by a half while it is small and by a quarter once it is large, so that the large
+// parts, which hold most of the words, stay between 64% and 80% full; a growth puts the words of the highest counts back
+// first, and a word found past its home slot moves up past words counted less often, so that
+// the frequent words keep their home slots. A word's home slot is its hash scaled to the
+// part's size.
 class shortcounts {
 public:
-    static constexpr int PARTS = 512;  // 256 of each slot size
+    static constexpr int PARTS = 512;  // 256 first bytes for each of the two slot sizes
 
     explicit shortcounts(const char *nomem) : nomem_(nomem) {}
     ~shortcounts();
@@ -163,73 +178,108 @@ public:
         if (!parts_ || sorted_)
             prepare();
     }
-    // The slot where a word of n characters whose hash is h is looked for first, to ask for
-    // ahead of the look-up (ready must have been called).
-    const unsigned char *home(uint64_t h, std::size_t n) const
-    {
-        const part &pt = partof(h, n);
-        return pt.slots + homeof(h, pt.size) * pt.stride();
-    }
     // Counts the word of n characters whose bytes are lo and hi and whose hash (hash16) is h
-    // (ready must have been called). The comparison takes no branch on the slot size: a short
-    // slot's second word is masked away.
+    // (ready must have been called).
     void count(uint64_t lo, uint64_t hi, std::size_t n, uint64_t h)
     {
-        part &pt = partof(h, n);
-        for (std::size_t i = homeof(h, pt.size);; i = i + 1 == pt.size ? 0 : i + 1) {
-            unsigned char *sl = pt.slots + i * pt.stride();
-            uint32_t meta = load4(sl + pt.stride() - 4);
-            if (((load8(sl) ^ lo) | ((load8(sl + 8) & pt.himask) ^ hi) | ((meta & 31) ^ n)) == 0) {
-                meta += 32;
-                std::memcpy(sl + pt.stride() - 4, &meta, 4);
-                if (meta < 32)
-                    carry(lo, hi, n);
-                return;
-            }
-            if (meta == 0) {
-                insert(pt, sl, lo, hi, n);
-                return;
-            }
-        }
+        if (n > 8)
+            countin<20>(partof(lo, n), lo, hi, n, h);
+        else
+            countin<12>(partof(lo, n), lo, hi, n, h);
     }
+    // Counts the k words of 1 to 16 characters at w, whose 16 bytes from their starts must be
+    // readable (ready must have been called). The home slots of a batch of them are asked for
+    // before the first is counted, so that their waits for memory overlap; a word found in
+    // its home slot is counted there without a second look at its part.
+    void countwords(const wordat *w, std::size_t k);
+
     std::size_t size() const { return words_; }
 
-    // Puts every part's words in order at the start of its slots: byte order, a word that
-    // begins another before it. Part i then holds sorted(i) words, the k-th at text(i, k)
-    // with its count at count(i, k).
-    void sortparts();
-    std::size_t sorted(int i) const { return parts_ ? parts_[i].used : 0; }
-    std::string_view text(int i, std::size_t k) const
+    // Part i holds the words whose first byte is i % 256, of up to 8 characters below 256 and
+    // of 9 to 16 from there. Puts its words in byte order (a word that begins another first)
+    // at the start of its slots and returns how many there are: the k-th is then at text(i, k)
+    // with its count at count(i, k). The next count puts them back in their places.
+    std::size_t sortpart(int i);
+    std::string_view text(int i, uint32_t slot) const
     {
-        const unsigned char *sl = parts_[i].slots + k * parts_[i].stride();
-        return {reinterpret_cast<const char *>(sl), load4(sl + parts_[i].stride() - 4) & 31};
+        std::size_t stride = i < 256 ? 12 : 20;
+        const unsigned char *sl = parts_[i].slots + slot * stride;
+        return {reinterpret_cast<const char *>(sl), load4(sl + stride - 4) & 31};
     }
-    uint64_t count(int i, std::size_t k) const;
+    uint64_t count(int i, uint32_t slot) const;
 
 private:
     struct part {
-        unsigned char *slots = nullptr;
-        std::size_t size = 0;     // in slots
-        std::size_t used = 0;
-        uint64_t himask = 0;      // keeps a slot's second word of characters, or nothing
-        // 12 bytes a slot, or 20 where the slot holds a second word of characters.
-        std::size_t stride() const { return 12 + (himask & 8); }
+        // size slots of 12 or 20 bytes, an empty one and 8 bytes after them, so that the slot
+        // after any can be read, and 16 bytes from any; a part not yet made has one empty
+        // slot, shared.
+        unsigned char *slots;
+        uint32_t size = 0;
+        uint32_t used = 0;
     };
-    part &partof(uint64_t h, std::size_t n) const { return parts_[(n > 8 ? 256 : 0) + (h >> 56)]; }
+    part &partof(uint64_t lo, std::size_t n) const { return parts_[(n > 8 ? 256 : 0) + firstbyte(lo)]; }
     static std::size_t homeof(uint64_t h, std::size_t size)
     {
         return static_cast<std::size_t>(((h & 0xFFFFFFFF) * size) >> 32);
     }
-    void prepare();
-    void insert(part &pt, unsigned char *sl, uint64_t lo, uint64_t hi, std::size_t n);
-    void place(part &pt, std::size_t size, std::size_t n);
     template <std::size_t STRIDE>
-    void placeslots(part &pt, std::size_t size, std::size_t n);
+    void countin(part &pt, uint64_t lo, uint64_t hi, std::size_t n, uint64_t h)
+    {
+        std::size_t home = homeof(h, pt.size);
+        for (std::size_t i = home;; i = i + 1 == pt.size ? 0 : i + 1) {
+            unsigned char *sl = pt.slots + i * STRIDE;
+            uint32_t meta = load4(sl + STRIDE - 4);
+            uint64_t differ = (load8(sl) ^ lo) | ((meta & 31) ^ n);
+            if constexpr (STRIDE == 20)
+                differ |= load8(sl + 8) ^ hi;
+            if (differ == 0) {
+                meta += 32;
+                std::memcpy(sl + STRIDE - 4, &meta, 4);
+                if (meta < 32)
+                    carry(lo, hi, n);
+                else if (i != home)
+                    moveup<STRIDE>(pt, home, i);
+                return;
+            }
+            if (meta == 0) {
+                insert<STRIDE>(pt, i, lo, hi, n, h);
+                return;
+            }
+        }
+    }
+    // A word found past its home slot moves up to the first slot on its way there that holds a
+    // word counted less often, which goes to the found word's slot: it is still found there,
+    // as every slot from its own home on is taken. So the words looked up most come to sit
+    // where their look-ups begin.
+    template <std::size_t STRIDE>
+    static void moveup(part &pt, std::size_t home, std::size_t found)
+    {
+        unsigned char *f = pt.slots + found * STRIDE;
+        uint32_t count = load4(f + STRIDE - 4) >> 5;
+        for (std::size_t i = home; i != found; i = i + 1 == pt.size ? 0 : i + 1) {
+            unsigned char *sl = pt.slots + i * STRIDE;
+            if (load4(sl + STRIDE - 4) >> 5 < count) {
+                unsigned char t[STRIDE];
+                std::memcpy(t, sl, STRIDE);
+                std::memcpy(sl, f, STRIDE);
+                std::memcpy(f, t, STRIDE);
+                return;
+            }
+        }
+    }
+    void prepare();
+    template <std::size_t STRIDE>
+    void insert(part &pt, std::size_t i, uint64_t lo, uint64_t hi, std::size_t n, uint64_t h);
+    template <std::size_t STRIDE>
+    void grow(part &pt, std::size_t size);
     void carry(uint64_t lo, uint64_t hi, std::size_t n);
+    struct pendingword;
+    void countrest(pendingword *q, std::size_t j, std::size_t m);
 
     const char *nomem_;
     part *parts_ = nullptr;
-    bool sorted_ = false;
+    uint64_t growths_ = 0;  // how many times a part has grown
+    bool sorted_ = false;   // some part is in order at the start of its slots
     std::size_t words_ = 0;
     // The words whose counts have passed 27 bits, with what has carried out of them.
     struct carried {
@@ -239,7 +289,7 @@ private:
     };
     carried *carried_ = nullptr;
     std::size_t ncarried_ = 0;
-    std::vector<uint32_t> order_;  // room for place
+    std::vector<uint32_t> order_;  // room for grow
 };
 
 }  // namespace strtreedetail
@@ -260,22 +310,16 @@ public:
     // Their look-ups overlap as those of strings given one at a time do, without a copy.
     void tree(const std::string_view *batch, std::size_t n);
 
-    // Counting variant: counts the word of n characters at p (1 to 16) as tree does; the 16
-    // bytes from p on must be readable (those past the word are not looked at).
-    // The word's slot is asked for at once, and the word counted WORDSAHEAD words later.
-    void countword(const char *p, std::size_t n)
+    // Counting variant: counts the k words given by where they begin and their lengths (1 to
+    // 16 characters each) as tree does; the 16 bytes from each word's start must be readable
+    // (those past the word are not looked at). The slots of all of them are asked for before
+    // the first is counted, so that their waits for memory overlap.
+    using wordat = strtreedetail::wordat;
+    void countwords(const wordat *w, std::size_t k)
         requires V::counting
     {
-        using namespace strtreedetail;
-        mask16 m = firstbytes(n);
-        pendingword w{load8(p) & m.lo, load8(p + 8) & m.hi, 0, n};
-        w.h = hash16(w.lo, w.hi, n);
         shorts_.ready();
-        __builtin_prefetch(shorts_.home(w.h, n));
-        pendingword &old = pendingwords_[wordsin_ % WORDSAHEAD];
-        if (wordsin_++ >= WORDSAHEAD)
-            shorts_.count(old.lo, old.hi, old.n, old.h);
-        old = w;
+        shorts_.countwords(w, k);
     }
 
     // Writes every string in order: "%4d %s\n" (count and string) in the counting variant,
@@ -354,16 +398,6 @@ private:
     // Counting variant: the words of 1 to 16 characters; the nodes and the index hold the
     // longer ones.
     strtreedetail::shortcounts shorts_;
-    // The words given to countword not yet counted: the last min(wordsin_, WORDSAHEAD), word j
-    // in place j modulo WORDSAHEAD.
-    static constexpr std::size_t WORDSAHEAD = 8;
-    struct pendingword {
-        uint64_t lo, hi, h;
-        std::size_t n;
-    };
-    pendingword pendingwords_[WORDSAHEAD];
-    uint64_t wordsin_ = 0;
-    void flushwords();
 
     // The index, made when the first string comes out of order; nullptr before that and
     // while it is let go.

@@ -408,12 +408,22 @@ TEST(Strtree, ManyStringsInBatchesAndOneAtATimePrintTheModel)
 
 TEST(Strtree, CountedWordsFromTheTextAndGivenWholeAgree)
 {
-    // countword reads 16 bytes from the word's start and looks only at the word's own: the
-    // bytes after it differ from one call to the next. Words of every length up to 16, some
-    // also given through tree, with counts that cross the short words' growth many times.
+    // countwords reads 16 bytes from each word's start and looks only at the word's own: the
+    // bytes after it differ from one word to the next. Words of every length up to 16, in
+    // batches of every size from one word to more than the counter's own batch, some also
+    // given through tree, with counts that cross the short words' growth many times.
     std::mt19937 rng(8);
     std::vector<std::string> all;
     counting c;
+    std::vector<std::string> texts;  // each word with 16 bytes of noise after it
+    auto countbatch = [&] {
+        std::vector<strtree<countingtree>::wordat> batch;
+        for (const auto &t : texts)
+            batch.push_back({t.data(), static_cast<std::size_t>(static_cast<unsigned char>(t.back()))});
+        c.countwords(batch.data(), batch.size());
+        texts.clear();
+    };
+    std::size_t batchsize = 1;
     for (int i = 0; i < 200000; ++i) {
         std::size_t n = 1 + rng() % 16;
         std::string word;
@@ -424,12 +434,17 @@ TEST(Strtree, CountedWordsFromTheTextAndGivenWholeAgree)
             c.tree(word);
             continue;
         }
-        char text[32];
-        std::memcpy(text, word.data(), n);
-        for (std::size_t k = n; k < sizeof text; ++k)
-            text[k] = static_cast<char>(rng());
-        c.countword(text, n);
+        std::string text = word;
+        for (std::size_t k = n; k < 32; ++k)
+            text += static_cast<char>(rng());
+        text += static_cast<char>(n);  // the length, for countbatch
+        texts.push_back(text);
+        if (texts.size() >= batchsize) {
+            countbatch();
+            batchsize = 1 + rng() % 300;
+        }
     }
+    countbatch();
     EXPECT_EQ(c.size(), std::set<std::string>(all.begin(), all.end()).size());
     EXPECT_EQ(printed(c), modelcounting(all));
 }
@@ -447,10 +462,9 @@ TEST(Strtree, AShortWordCountedPastTwentySevenBits)
     for (uint64_t i = 0; i < times; ++i)
         words.count(lo, hi, 3, h);
     words.count(lo + 1, hi, 3, strtreedetail::hash16(lo + 1, hi, 3));  // "uhe", once
-    words.sortparts();
     std::map<std::string, uint64_t> got;
     for (int i = 0; i < strtreedetail::shortcounts::PARTS; ++i)
-        for (std::size_t k = 0; k < words.sorted(i); ++k)
+        for (uint32_t k = 0, n = static_cast<uint32_t>(words.sortpart(i)); k < n; ++k)
             got[std::string(words.text(i, k))] = words.count(i, k);
     EXPECT_EQ(got, (std::map<std::string, uint64_t>{{"the", times}, {"uhe", 1}}));
 }

@@ -42,30 +42,72 @@ const treemessages nomem{"wordtree: out of memory in tree", "wordtree: out of me
 // Splits the input into words, of any length, and counts each. It looks at 64 bytes at a time:
 // from bit masks of the letters and digits it finds where every word begins and ends without a
 // branch per byte. A run of letters and digits is a word from its first letter on; digits
-// before that letter are passed over. A word that reaches the end of a block is gathered in
-// spill until the word ends.
+// before that letter are passed over. The short words are handed to the counter in batches,
+// straight from the block; a word that reaches the end of a block is gathered in spill until
+// the word ends.
 class wordscan {
 public:
     explicit wordscan(strtree<countingtree> &words) : words_(words) {}
 
+    // Counts the words of the block of n bytes at b. The scan's state is held in locals while
+    // it runs, so that the compiler keeps it in registers across the stores into the batch.
     void block(const char *b, std::size_t n)
     {
         const auto *p = reinterpret_cast<const unsigned char *>(b);
         const unsigned char *e = p + n;
-        first_ = p;
-        end_ = e;
-        start_ = nullptr;  // a word going on from the block before is in spill_
-        std::size_t i = 0;
-        for (; n - i >= 64; i += 64)
-            window(p + i, 64);
-        if (i < n)
-            window(p + i, n - i);
-        if (inword_) {
-            if (start_)
-                spill_.assign(text(start_), text(e));
-            else
-                spill_.append(text(first_), text(e));
+        bool inword = inword_, indigits = indigits_;
+        // Where the current word began in this block; nullptr while it is one that began in
+        // an earlier block, whose beginning is in spill_.
+        const unsigned char *start = nullptr;
+        std::size_t k = 0;  // words in the batch
+        for (const unsigned char *w = p; w < e; w += 64) {
+            std::size_t wn = e - w < 64 ? static_cast<std::size_t>(e - w) : 64;
+            alnummasks cls = alnum(w, wn);
+            uint64_t digits = cls.digits;
+            uint64_t alnums = cls.letters | digits;
+            uint64_t before = inword || indigits;
+            // The first digit of each run of letters and digits, or bit 0 when a run of digits
+            // goes on from the window before; adding it to the digits clears exactly those
+            // runs, which are the digits before a word's first letter.
+            uint64_t runstart = alnums & ~((alnums << 1) | before);
+            uint64_t lead = (runstart & digits) | (indigits ? digits & 1 : 0);
+            uint64_t passed = digits & ~(digits + lead);
+            uint64_t inwordbits = alnums & ~passed;
+            uint64_t carried = (inwordbits << 1) | (inword ? 1 : 0);
+            uint64_t starts = inwordbits & ~carried;
+            uint64_t ends = ~inwordbits & carried & (wn == 64 ? ~uint64_t{0} : (uint64_t{1} << wn) - 1);
+            // Starts and ends alternate; the first end closes a word going on from before.
+            if (inword && ends) {
+                const unsigned char *stop = w + std::countr_zero(ends);
+                if (start) {
+                    count(start, stop, e, k);
+                } else {
+                    spill_.append(text(p), text(stop));
+                    words_.tree(spill_);
+                }
+                ends &= ends - 1;
+            }
+            for (; starts; starts &= starts - 1) {
+                const unsigned char *s = w + std::countr_zero(starts);
+                if (!ends) {
+                    start = s;  // the last word goes on past this window
+                    break;
+                }
+                count(s, w + std::countr_zero(ends), e, k);
+                ends &= ends - 1;
+            }
+            inword = inwordbits >> (wn - 1) & 1;
+            indigits = passed >> (wn - 1) & 1;
         }
+        words_.countwords(batch_, k);  // the batch points into this block
+        if (inword) {
+            if (start)
+                spill_.assign(text(start), text(e));
+            else
+                spill_.append(text(p), text(e));
+        }
+        inword_ = inword;
+        indigits_ = indigits;
     }
 
     // The end of the input ends the last word too.
@@ -79,71 +121,28 @@ public:
 private:
     static const char *text(const unsigned char *p) { return reinterpret_cast<const char *>(p); }
 
-    // Counts the word of n characters at s, in this block. A short one is counted straight
-    // from the block when 16 bytes can be read there.
-    void count(const unsigned char *s, std::size_t n)
+    // Counts the word from s to stop in the block that ends at e. A short one joins the batch
+    // (of k words) when 16 bytes can be read from its start in the block. (The counts do not
+    // depend on the order the words are counted in.)
+    void count(const unsigned char *s, const unsigned char *stop, const unsigned char *e, std::size_t &k)
     {
-        if (n <= 16 && end_ - s >= 16)
-            words_.countword(text(s), n);
-        else
-            words_.tree(std::string_view(text(s), n));
-    }
-
-    // Counts the word that began in an earlier window and ends just before stop.
-    void finish(const unsigned char *stop)
-    {
-        if (start_) {
-            count(start_, static_cast<std::size_t>(stop - start_));
-        } else {
-            spill_.append(text(first_), text(stop));
-            words_.tree(spill_);
-        }
-    }
-
-    // Counts the words that end in the n bytes at p (n at most 64; fewer only at the end of a
-    // block), and notes where a word that goes on past them began.
-    void window(const unsigned char *p, std::size_t n)
-    {
-        alnummasks cls = alnum(p, n);
-        uint64_t digits = cls.digits;
-        uint64_t alnums = cls.letters | digits;
-        uint64_t before = inword_ || indigits_;
-        // The first digit of each run of letters and digits, or bit 0 when a run of digits goes
-        // on from the window before; adding it to the digits clears exactly those runs, which
-        // are the digits before a word's first letter.
-        uint64_t runstart = alnums & ~((alnums << 1) | before);
-        uint64_t lead = (runstart & digits) | (indigits_ ? digits & 1 : 0);
-        uint64_t passed = digits & ~(digits + lead);
-        uint64_t inword = alnums & ~passed;
-        uint64_t carried = (inword << 1) | (inword_ ? 1 : 0);
-        uint64_t starts = inword & ~carried;
-        uint64_t ends = ~inword & carried & (n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1);
-        // Starts and ends alternate; the first end closes a word going on from before.
-        if (inword_ && ends) {
-            finish(p + std::countr_zero(ends));
-            ends &= ends - 1;
-        }
-        for (; starts; starts &= starts - 1) {
-            const unsigned char *s = p + std::countr_zero(starts);
-            if (!ends) {
-                start_ = s;  // the last word goes on past this window
-                break;
+        auto n = static_cast<std::size_t>(stop - s);
+        if (n <= 16 && e - s >= 16) {
+            batch_[k++] = {text(s), n};
+            if (k == BATCH) {
+                words_.countwords(batch_, k);
+                k = 0;
             }
-            count(s, static_cast<std::size_t>(p + std::countr_zero(ends) - s));
-            ends &= ends - 1;
+        } else {
+            words_.tree(std::string_view(text(s), n));
         }
-        inword_ = inword >> (n - 1) & 1;
-        indigits_ = passed >> (n - 1) & 1;
     }
 
     strtree<countingtree> &words_;
+    static constexpr std::size_t BATCH = 128;
+    strtree<countingtree>::wordat batch_[BATCH];
     bool inword_ = false;     // the byte before is part of a word
     bool indigits_ = false;   // the byte before is a digit passed over
-    const unsigned char *first_ = nullptr;  // the block's first byte
-    const unsigned char *end_ = nullptr;    // and the end of the block
-    // Where the current word began in this block; nullptr while it is one that began in an
-    // earlier block, whose beginning is in spill_.
-    const unsigned char *start_ = nullptr;
     std::string spill_;
 };
 
