@@ -690,15 +690,12 @@ void putcounted(textout &out, uint64_t count, std::string_view s)
 {
     char *p = out.room(20 + 1 + 16 + 1), *start = p;
     if (count < 10000) {
-        // Right-aligned in four columns.
-        char *e = p + 4;
+        // Right-aligned in four columns, the leading zeros blanks, without a branch.
         auto c = static_cast<unsigned>(count);
-        do {
-            *--e = static_cast<char>('0' + c % 10);
-            c /= 10;
-        } while (c);
-        while (e > p)
-            *--e = ' ';
+        p[0] = c >= 1000 ? static_cast<char>('0' + c / 1000) : ' ';
+        p[1] = c >= 100 ? static_cast<char>('0' + c / 100 % 10) : ' ';
+        p[2] = c >= 10 ? static_cast<char>('0' + c / 10 % 10) : ' ';
+        p[3] = static_cast<char>('0' + c % 10);
         p += 4;
     } else {
         char digits[20];
@@ -770,6 +767,31 @@ void strtree<V>::printcounted(textout &out, const item *longs, std::size_t nlong
         std::size_t end = l;
         while (end < nlongs && static_cast<unsigned char>(view(longs[end].ref)[0]) == b)
             ++end;
+        if (l == end) {
+            // No long word begins with this byte (the usual case): a word of up to 8
+            // characters goes first when its characters are at most the first 8 of the
+            // other's, which it then begins.
+            auto key = [this](int pn, std::size_t k) {
+                uint64_t w = load8(shorts_.text(pn, static_cast<uint32_t>(k)).data());
+                return little ? __builtin_bswap64(w) : w;
+            };
+            auto put = [this, &out](int pn, std::size_t k) {
+                auto slot = static_cast<uint32_t>(k);
+                putcounted(out, shorts_.count(pn, slot), shorts_.text(pn, slot));
+            };
+            std::size_t i = 0, j = 0;
+            while (i < words[0] && j < words[1]) {
+                if (key(partno[0], i) <= key(partno[1], j))
+                    put(partno[0], i++);
+                else
+                    put(partno[1], j++);
+            }
+            for (; i < words[0]; ++i)
+                put(partno[0], i);
+            for (; j < words[1]; ++j)
+                put(partno[1], j);
+            continue;
+        }
         std::size_t at[2] = {0, 0};
         head h[3];
         auto shorthead = [&](int r) {
@@ -818,7 +840,8 @@ alignas(8) const unsigned char NOSLOTS[48] = {};
 
 // A part's slots come from the allocator while small; a large part has pages of its own,
 // which go back to the system when it grows, so that the holes its growth leaves do not
-// stay in the process's memory. Its size fills the pages.
+// stay in the process's memory. Its size fills the pages, which are all made at once, as
+// its words are spread over all of them.
 constexpr std::size_t OWNPAGES = 16u << 10;
 constexpr std::size_t PAGE = 4096;
 constexpr std::size_t FIRSTSLOTS = 64;        // of a part at its first word
@@ -838,7 +861,8 @@ unsigned char *newslots(std::size_t &size, std::size_t stride)
     std::size_t bytes = slotbytes(size, stride);
     if (bytes < OWNPAGES)
         return static_cast<unsigned char *>(std::calloc(bytes, 1));
-    void *p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    int flags = MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE;
+    void *p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, flags, -1, 0);
     if (p == MAP_FAILED)
         return nullptr;
     size = (bytes - 8) / stride - 1;
