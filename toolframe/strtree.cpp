@@ -9,6 +9,7 @@
 #include <sys/mman.h>
 #include <vector>
 
+#include "foldeq.h"
 #include "toolframe.h"
 
 using namespace strtreedetail;
@@ -92,35 +93,6 @@ uint64_t hashbytes(std::string_view s, uint64_t mask)
         acc += mum((load8(p + i) & mask) ^ k, (load8(p + i + 8) & mask) ^ K1);
     acc += mum((load8(p + n - 16) & mask) ^ K1, (load8(p + n - 8) & mask) ^ k);
     return mum(acc ^ K0, (acc >> 29) ^ K2);
-}
-
-// The 0x20 bit of every byte of w that is a letter, A to Z or a to z.
-uint64_t casebits(uint64_t w)
-{
-    uint64_t low7 = (w | 0x20 * ONES) & ~HIGHS;  // each byte as the small letter it may be
-    uint64_t froma = low7 + 0x1F * ONES;         // high bit set where the byte is 0x61 or more
-    uint64_t pastz = low7 + 0x05 * ONES;         // high bit set where the byte is past 0x7A
-    return (froma & ~pastz & ~w & HIGHS) >> 2;
-}
-
-// Whether the n bytes at a and at b are equal with the letters folded, eight at a time (the
-// last eight taken from the end): two bytes are equal so when they differ at most in the 0x20
-// bit, and only where the first is a letter (the second is then the same letter).
-bool foldeq(const char *a, const char *b, std::size_t n)
-{
-    auto differ = [](uint64_t x, uint64_t y) { return (x ^ y) & ~casebits(x); };
-    uint64_t d = 0;
-    if (n >= 8) {
-        for (std::size_t i = 0; i + 8 < n; i += 8)
-            d |= differ(load8(a + i), load8(b + i));
-        d |= differ(load8(a + n - 8), load8(b + n - 8));
-    } else {
-        uint64_t alo, ahi, blo, bhi;
-        load16(a, n, alo, ahi);
-        load16(b, n, blo, bhi);
-        d = differ(alo, blo);
-    }
-    return d == 0;
 }
 
 // The region of the stored strings grows by remapping, which moves no bytes; it is given huge
