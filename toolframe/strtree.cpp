@@ -291,6 +291,7 @@ void strtree<V>::grow(part &pt)
     std::free(pt.slots);
     pt.slots = fresh;
     pt.mask = mask;
+    ++grows_;
 }
 
 // Makes the index, sized for the strings stored so far, and fills it from them.
@@ -356,13 +357,16 @@ bool strtree<V>::ascend(std::string_view s)
     return false;
 }
 
-// Looks s up in the index, with h its hash, and stores or counts it.
+// Looks s up in the index, with h its hash, and stores or counts it; the look-up begins at the
+// slot from, which is the string's home slot or one that the middle stage reached since the
+// index last grew (the slots before it on the way from home held other strings then, and still
+// do).
 template <class V>
-void strtree<V>::place(std::string_view s, uint64_t h)
+void strtree<V>::place(std::string_view s, uint64_t h, std::size_t from)
 {
     part &pt = partof(h);
     uint32_t tag = tagof(h);
-    for (std::size_t i = tag & pt.mask;; i = (i + 1) & pt.mask) {
+    for (std::size_t i = from;; i = (i + 1) & pt.mask) {
         uint64_t e = pt.slots[i];
         if (!e) {
             insert(pt, i, tag, s);
@@ -378,31 +382,49 @@ void strtree<V>::place(std::string_view s, uint64_t h)
     }
 }
 
-// The middle stage of the look-up of a string of n characters whose hash is h: its stored
-// match, if the slots from its home on name one, is asked for (its first characters and its
-// last).
+// The string's home slot, whose slot is asked for, and the growths of the index so far.
 template <class V>
-void strtree<V>::ahead(uint64_t h, std::size_t n)
+typename strtree<V>::lookup strtree<V>::first(uint64_t h) const
 {
-    part &pt = partof(h);
-    uint32_t tag = tagof(h);
-    for (std::size_t i = tag & pt.mask;; i = (i + 1) & pt.mask) {
+    const part &pt = partof(h);
+    std::size_t home = tagof(h) & pt.mask;
+    __builtin_prefetch(&pt.slots[home]);
+    return lookup{h, home, grows_};
+}
+
+// The middle stage of the look-up of a string of n characters: from its home slot on, to the
+// first slot that names a string of its tag or is empty; the stored string there, if any, is
+// asked for (its first characters and its last). The look-up's last stage begins there.
+template <class V>
+void strtree<V>::ahead(lookup &q, std::size_t n) const
+{
+    const part &pt = partof(q.h);
+    uint32_t tag = tagof(q.h);
+    for (std::size_t i = q.at;; i = (i + 1) & pt.mask) {
         uint64_t e = pt.slots[i];
-        if (!e)
-            return;
-        if ((e >> (64 - TAGBITS)) == tag) {
-            __builtin_prefetch(node(e & REFMASK));
-            __builtin_prefetch(node(e & REFMASK) + COUNTBYTES + n);
+        if (!e || (e >> (64 - TAGBITS)) == tag) {
+            q.at = i;
+            if (e) {
+                __builtin_prefetch(node(e & REFMASK));
+                __builtin_prefetch(node(e & REFMASK) + COUNTBYTES + n);
+            }
             return;
         }
     }
 }
 
+// The last stage: where the middle one stopped, unless the index has grown since (its slots
+// moved); from the home slot again if it has.
+template <class V>
+void strtree<V>::last(std::string_view s, const lookup &q)
+{
+    place(s, q.h, q.grows == grows_ ? q.at : tagof(q.h) & partof(q.h).mask);
+}
+
 template <class V>
 void strtree<V>::placering(uint64_t j)
 {
-    const pending &q = pending_[j % RING];
-    place(std::string_view(ring_[j % RING], q.n), q.h);
+    last(std::string_view(ring_[j % RING], ringsize_[j % RING]), pending_[j % RING]);
 }
 
 template <class V>
@@ -431,19 +453,17 @@ void strtree<V>::tree(std::string_view s)
     }
     if (s.size() > RINGBYTES) {
         flush();
-        place(s, V::hashof(s));
+        uint64_t h = V::hashof(s);
+        place(s, h, tagof(h) & partof(h).mask);
         return;
     }
     uint64_t j = taken_++;
-    pending &q = pending_[j % RING];
-    q.h = V::hashof(s);
-    q.n = s.size();
+    pending_[j % RING] = first(V::hashof(s));
+    ringsize_[j % RING] = s.size();
     if (!s.empty())
         std::memcpy(ring_[j % RING], s.data(), s.size());
-    part &pt = partof(q.h);
-    __builtin_prefetch(&pt.slots[tagof(q.h) & pt.mask]);
     if (j >= placed_ + STEP)
-        ahead(pending_[(j - STEP) % RING].h, pending_[(j - STEP) % RING].n);
+        ahead(pending_[(j - STEP) % RING], ringsize_[(j - STEP) % RING]);
     if (j >= placed_ + 2 * STEP)
         placering(placed_++);
 }
@@ -466,17 +486,14 @@ void strtree<V>::tree(const std::string_view *batch, std::size_t n)
     }
     flush();
     // The same three stages as for strings given one at a time, on the strings where they are.
-    uint64_t h[RING];
+    lookup q[RING];
     for (std::size_t k = j; k < n + 2 * STEP; ++k) {
-        if (k < n) {
-            uint64_t hk = h[k % RING] = V::hashof(batch[k]);
-            part &pt = partof(hk);
-            __builtin_prefetch(&pt.slots[tagof(hk) & pt.mask]);
-        }
+        if (k < n)
+            q[k % RING] = first(V::hashof(batch[k]));
         if (k >= j + STEP && k - STEP < n)
-            ahead(h[(k - STEP) % RING], batch[k - STEP].size());
+            ahead(q[(k - STEP) % RING], batch[k - STEP].size());
         if (k >= j + 2 * STEP && k - 2 * STEP < n)
-            place(batch[k - 2 * STEP], h[(k - 2 * STEP) % RING]);
+            last(batch[k - 2 * STEP], q[(k - 2 * STEP) % RING]);
     }
 }
 

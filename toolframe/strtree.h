@@ -359,16 +359,27 @@ private:
         auto t = static_cast<uint32_t>(h >> 32) & ((uint32_t{1} << TAGBITS) - 1);
         return t ? t : 1;
     }
-    part &partof(uint64_t h) { return parts_[h >> (64 - PARTBITS)]; }
+    part &partof(uint64_t h) const { return parts_[h >> (64 - PARTBITS)]; }
+
+    // A string's look-up on its way: its hash, the slot its look-up has reached, and the
+    // growths of the index when it got there.
+    struct lookup {
+        uint64_t h;
+        std::size_t at;
+        uint64_t grows;
+    };
 
     void flush();
     void sort(item *order, std::size_t n) const;
     void sortrest(item *first, item *last, std::size_t depth, std::vector<item> &spare) const;
-    // Inlined where it is used: as a call that only asks for memory, the compiler would take
-    // it for one without effect and drop it.
-    [[gnu::always_inline]] inline void ahead(uint64_t h, std::size_t n);
+    // The stages of a look-up: asking for the home slot, asking for the stored string the
+    // slots name, and placing. Inlined where they are used: as calls that only ask for memory,
+    // the compiler would take them for ones without effect and drop them.
+    [[gnu::always_inline]] inline lookup first(uint64_t h) const;
+    [[gnu::always_inline]] inline void ahead(lookup &q, std::size_t n) const;
+    void last(std::string_view s, const lookup &q);
     void placering(uint64_t j);
-    void place(std::string_view s, uint64_t h);
+    void place(std::string_view s, uint64_t h, std::size_t from);
     void printcounted(textout &out, const item *longs, std::size_t nlongs);
     void insert(part &pt, std::size_t slot, uint32_t tag, std::string_view s);
     bool ascend(std::string_view s);
@@ -400,17 +411,15 @@ private:
     strtreedetail::shortcounts shorts_;
 
     // The index, made when the first string comes out of order; nullptr before that and
-    // while it is let go.
+    // while it is let go. A growth of any of its parts counts in grows_.
     part *parts_ = nullptr;
+    uint64_t grows_ = 0;
 
     // The strings on their way, string j in place j modulo RING; the strings from placed_ to
     // taken_ are not yet placed.
-    struct pending {
-        uint64_t h;
-        std::size_t n;
-    };
     char ring_[RING][RINGBYTES];
-    pending pending_[RING];
+    std::size_t ringsize_[RING];
+    lookup pending_[RING];
     uint64_t taken_ = 0, placed_ = 0;
 };
 
