@@ -214,6 +214,9 @@ int takekey(std::size_t n)
 
 std::size_t keyqueued() { return keylength({reinterpret_cast<const char *>(queue), queued}); }
 
+// Set when a wait ends because the terminal hung up.
+bool hungup = false;
+
 // Reads from the terminal until the queue holds a whole key; false when the terminal hangs up
 // or fails. A key whose rest does not come in time is whatever has arrived of it.
 bool readkey(int fd)
@@ -230,17 +233,22 @@ bool readkey(int fd)
         if (r <= 0) {
             // A signal, or a while without a key: another program may have changed the
             // terminal, or let it go, or the program was stopped and continued.
-            if (!settleblocked())
+            if (!settleblocked()) {
+                hungup = errno == EIO;
                 return false;
+            }
             continue;
         }
         if (p.revents & POLLIN) {
             ssize_t n = read(fd, queue + queued, sizeof queue - queued);
-            if (n > 0)
+            if (n > 0) {
                 queued += static_cast<std::size_t>(n);
-            else if (n == 0 ? (p.revents & POLLHUP) != 0 : errno != EAGAIN && errno != EINTR)
+            } else if (n == 0 ? (p.revents & POLLHUP) != 0 : errno != EAGAIN && errno != EINTR) {
+                hungup = n == 0 || errno == EIO;
                 return false;
+            }
         } else if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            hungup = (p.revents & POLLHUP) != 0;
             return false;
         }
     }
@@ -328,6 +336,11 @@ int consolekey()
     letgo();
     releasesignals();
     ttyfd = -1;
+    // The kernel's hang-up signal may come a little after the read that saw the hang-up: the
+    // program ends now, as that signal would end it, rather than go on writing until it comes.
+    // Under nohup (the signal inherited ignored) the wait ends as with no console.
+    if (hungup && caught[SIGHUP])
+        raise(SIGHUP);
     sigprocmask(SIG_SETMASK, &was, nullptr);
     close(fd);
     if (!got)
