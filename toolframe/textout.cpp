@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
-#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 
@@ -39,14 +38,6 @@ textout::~textout()
         flush();
     (prev_ ? prev_->next_ : first_) = next_;
     (next_ ? next_->prev_ : last_) = prev_;
-}
-
-std::unique_ptr<textout> textout::create(const char *name, const char *errmsg)
-{
-    int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return nullptr;
-    return std::make_unique<textout>(fd, errmsg);
 }
 
 bool textout::out(const char *s, std::size_t n)

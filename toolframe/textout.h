@@ -25,9 +25,6 @@ public:
     textout(const textout &) = delete;
     textout &operator=(const textout &) = delete;
 
-    // Creates (or empties) a file for writing; nullptr when that fails.
-    static std::unique_ptr<textout> create(const char *name, const char *errmsg = nullptr);
-
     void put(char c)
     {
         if (p_ == end_)

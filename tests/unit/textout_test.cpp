@@ -20,7 +20,12 @@ namespace {
 
 constexpr std::size_t BLOCK = textout::BLOCK;
 
-std::unique_ptr<textout> into(const scratch::file &f) { return textout::create(f.name()); }
+std::unique_ptr<textout> into(const scratch::file &f)
+{
+    int fd = open(f.name(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    EXPECT_GE(fd, 0) << f.name();
+    return std::make_unique<textout>(fd);
+}
 
 // A pattern that shows where a byte lands: byte i of it is i modulo 251.
 std::string pattern(std::size_t n, std::size_t from = 0)
