@@ -33,6 +33,20 @@ inline bool hasavx2()
                             __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
     return has;
 }
+
+// A scan whose work per byte is a few vector operations gains again from 64-byte vectors and
+// the byte moves under a mask (compress) of AVX-512 (F, BW and VBMI2), where the processor and
+// the system have it: compiled for it alone (KITBAG_AVX512) and chosen while the program runs,
+// when hasavx512 says so, in place of the AVX2 form.
+#define KITBAG_HAVE_AVX512 1
+#define KITBAG_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi2,avx2,bmi,bmi2,popcnt")))
+
+inline bool hasavx512()
+{
+    static const bool has = hasavx2() && __builtin_cpu_supports("avx512f") &&
+                            __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2");
+    return has;
+}
 #endif
 
 #endif

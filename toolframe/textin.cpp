@@ -8,28 +8,10 @@
 #include <unistd.h>
 
 #include "decimal.h"
+#include "textrules.h"
 #include "toolframe.h"
 
 namespace {
-
-// Removes every carriage return from [b, e) in place and returns the new end.
-char *removecr(char *b, char *e)
-{
-    char *r = static_cast<char *>(std::memchr(b, '\r', static_cast<std::size_t>(e - b)));
-    if (!r)
-        return e;
-    char *w = r;
-    while (r < e) {
-        ++r;  // step over the carriage return
-        char *next = static_cast<char *>(std::memchr(r, '\r', static_cast<std::size_t>(e - r)));
-        char *stop = next ? next : e;
-        std::size_t n = static_cast<std::size_t>(stop - r);
-        std::memmove(w, r, n);
-        w += n;
-        r = stop;
-    }
-    return w;
-}
 
 // The reading of one number for textin::number, in the steps strtod takes it: the text taken
 // so far, and the character being looked at, which is not yet part of it. Each step takes
@@ -229,11 +211,9 @@ bool textin::fill()
         }
         char *e = block + n;
         if (text_) {
-            if (char *z = static_cast<char *>(std::memchr(block, 26, static_cast<std::size_t>(n)))) {
-                e = z;
-                final_ = true;
-            }
-            e = removecr(block, e);
+            textrules::kept k = textrules::apply(block, e);
+            e = k.end;
+            final_ = k.ended;
         }
         p_ = block;
         end_ = e;

@@ -6,9 +6,14 @@
 #include <random>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 #include "decimal.h"
 #include "scratch.h"
+#include "textrules.h"
 
 namespace {
 
@@ -35,6 +40,133 @@ TEST(Textin, RemovesEveryCarriageReturnAndStopsAtCtrlZ)
     EXPECT_EQ(drain(*over("\x80\xFF\x8D\n")), "\x80\xFF\x8D\n");  // high bytes pass unchanged
 }
 
+// What the text-stream rules leave of some bytes, one byte at a time: every carriage return
+// removed, the first Ctrl-Z ending them; and whether one did.
+std::string model(std::string_view bytes, bool *ended = nullptr)
+{
+    std::string kept;
+    if (ended)
+        *ended = false;
+    for (char c : bytes) {
+        if (c == '\x1A') {
+            if (ended)
+                *ended = true;
+            break;
+        }
+        if (c != '\r')
+            kept.push_back(c);
+    }
+    return kept;
+}
+
+using rulesform = textrules::kept (*)(char *, char *);
+
+// The forms of the rules that this build has and this processor runs.
+std::vector<std::pair<const char *, rulesform>> rulesforms()
+{
+    std::vector<std::pair<const char *, rulesform>> f{{"plain", textrules::plain::apply}};
+#ifdef KITBAG_HAVE_SSE2
+    f.push_back({"sse2", textrules::sse2::apply});
+#endif
+#ifdef KITBAG_HAVE_AVX2
+    if (hasavx2())
+        f.push_back({"avx2", textrules::avx2::apply});
+#endif
+#ifdef KITBAG_HAVE_AVX512
+    if (hasavx512())
+        f.push_back({"avx512", textrules::avx512::apply});
+#endif
+    return f;
+}
+
+// Random text of n bytes in which carriage returns come as the kind asks: none, one now and then,
+// at every line end, runs of them, or as every other byte or every byte; a block of 256 bytes or
+// more holds every byte value. With ctrlz, one Ctrl-Z lies somewhere (at the first or last byte
+// too), sometimes with more after it.
+std::string randomtext(std::size_t n, int kind, bool ctrlz, std::mt19937 &rng)
+{
+    std::string t(n, ' ');
+    for (std::size_t i = 0; i < n; ++i) {
+        auto c = static_cast<char>(i < 256 ? i : rng() % 4 == 0 ? 'a' + rng() % 26 : rng());
+        t[i] = c == '\r' || c == '\x1A' ? 'x' : c;
+    }
+    if (n >= 256)
+        std::shuffle(t.begin(), t.end(), rng);  // every byte value but the two the rules act on, once
+    for (std::size_t i = 0; i < n; ++i) {
+        switch (kind) {
+        case 1: if (rng() % 500 == 0) t[i] = '\r'; break;
+        case 2: if (rng() % 62 == 0) { t[i] = '\r'; if (i + 1 < n) t[++i] = '\n'; } break;
+        case 3: if (rng() % 40 == 0) for (std::size_t k = rng() % 70; k-- > 0 && i < n;) t[i++] = '\r'; break;
+        case 4: if (i % 2 == 0) t[i] = '\r'; break;
+        case 5: t[i] = '\r'; break;
+        default: break;
+        }
+    }
+    if (ctrlz && n > 0) {
+        std::size_t at = rng() % 4 == 0 ? (rng() % 2 ? 0 : n - 1) : rng() % n;
+        t[at] = '\x1A';
+        if (rng() % 2 && at + 1 < n)
+            t[at + 1 + rng() % (n - at - 1)] = '\x1A';
+    }
+    return t;
+}
+
+// The rules over one block in each form against the model: what is kept, and whether a Ctrl-Z
+// ended the text. The block ends where its allocation ends, so that a form reading or writing
+// past it shows under the sanitizers.
+void checkforms(const std::string &text, std::size_t align, const std::string &where)
+{
+    bool wantended;
+    std::string want = model(text, &wantended);
+    for (auto [name, apply] : rulesforms()) {
+        std::vector<char> mem(align + text.size());
+        std::copy(text.begin(), text.end(), mem.begin() + static_cast<std::ptrdiff_t>(align));
+        char *b = mem.data() + align;
+        textrules::kept k = apply(b, b + text.size());
+        ASSERT_TRUE(k.end >= b && k.end <= b + text.size()) << name << where;
+        ASSERT_EQ(std::string(b, k.end), want) << name << where;
+        ASSERT_EQ(k.ended, wantended) << name << where;
+    }
+}
+
+// Every length from 0 to 300 at every alignment within 64 bytes, with carriage returns of each
+// kind, with and without a Ctrl-Z.
+TEST(TextRules, EveryFormOnShortBlocksAtEveryAlignment)
+{
+    std::mt19937 rng(26);
+    for (std::size_t len = 0; len <= 300; ++len)
+        for (std::size_t align = 0; align < 64; ++align) {
+            int kind = static_cast<int>(rng() % 6);
+            bool ctrlz = rng() % 3 == 0;
+            checkforms(randomtext(len, kind, ctrlz, rng), align,
+                       ", length " + std::to_string(len) + ", alignment " + std::to_string(align) + ", kind " +
+                           std::to_string(kind) + (ctrlz ? ", Ctrl-Z" : ""));
+        }
+}
+
+// Blocks as long as a read, and either side of the vectors' sizes, with carriage returns of every
+// kind; a carriage return or a Ctrl-Z at each place around the first vector's end and at the
+// block's last bytes.
+TEST(TextRules, EveryFormOnLongBlocks)
+{
+    std::mt19937 rng(13);
+    for (std::size_t len : {std::size_t{1000}, std::size_t{4097}, std::size_t{65536}, textin::BLOCK - 1, textin::BLOCK})
+        for (int kind = 0; kind < 6; ++kind)
+            for (bool ctrlz : {false, true})
+                checkforms(randomtext(len, kind, ctrlz, rng), len % 7,
+                           ", length " + std::to_string(len) + ", kind " + std::to_string(kind) + (ctrlz ? ", Ctrl-Z" : ""));
+    for (std::size_t at = 0; at < 300; ++at)
+        for (char c : {'\r', '\x1A'}) {
+            std::string text = randomtext(300, 0, false, rng);
+            text[at] = c;
+            checkforms(text, 0, ", the byte at " + std::to_string(at) + (c == '\r' ? " a carriage return" : " a Ctrl-Z"));
+            text[at] = '\r';
+            text[299 - at / 10] = c;
+            checkforms(text, 0, ", a carriage return at " + std::to_string(at) + " and the byte at " +
+                                    std::to_string(299 - at / 10));
+        }
+}
+
 TEST(Textin, BinaryModePassesEveryByte)
 {
     std::string bytes("a\r\n\x1A\0b", 6);
@@ -50,6 +182,108 @@ TEST(Textin, CarriageReturnsAcrossBlocksAndLongInput)
     for (int i = 0; i < 200000; ++i)
         want += "line\n";
     EXPECT_EQ(drain(*over(big)), want);
+}
+
+// A reader over a socket whose reads hand out the given packets one at a time, so that the
+// blocks the reader gets end where the packets do; a child process writes them. Reading what
+// is left of the socket afterwards tells how far the reader read.
+class packets {
+public:
+    explicit packets(const std::vector<std::string> &sent)
+    {
+        int sv[2];
+        if (socketpair(AF_UNIX, SOCK_SEQPACKET, 0, sv) != 0)
+            throw std::runtime_error("socketpair failed");
+        child_ = fork();
+        if (child_ == 0) {
+            ::close(sv[1]);
+            for (const std::string &p : sent)
+                if (::write(sv[0], p.data(), p.size()) != static_cast<ssize_t>(p.size()))
+                    _exit(1);
+            _exit(0);
+        }
+        ::close(sv[0]);
+        fd_ = sv[1];
+    }
+    ~packets()
+    {
+        ::close(fd_);
+        waitpid(child_, nullptr, 0);
+    }
+    packets(const packets &) = delete;
+    packets &operator=(const packets &) = delete;
+
+    int fd() const { return fd_; }
+
+    // The next packet the reader has left, or "(none)" at the end.
+    std::string next()
+    {
+        std::string p(textin::BLOCK, '\0');
+        ssize_t n = ::read(fd_, p.data(), p.size());
+        if (n <= 0)
+            return "(none)";
+        p.resize(static_cast<std::size_t>(n));
+        return p;
+    }
+
+private:
+    pid_t child_;
+    int fd_;
+};
+
+// Text with carriage returns of every kind, alone, at line ends and in runs, cut into reads of
+// random sizes (a byte to 70,000), with the cuts often just before, after or inside a run of
+// carriage returns, and read through the block scans and a character at a time in turn: what
+// the reader hands out is the model's text, and a Ctrl-Z ends the reading at the read that
+// holds it, the reads after it left unread.
+TEST(Textin, RulesOverReadsOfEverySizeAgainstAModel)
+{
+    std::mt19937 rng(1989);
+    for (int round = 0; round < 12; ++round) {
+        std::string text;
+        while (text.size() < 600000)
+            text += randomtext(1 + rng() % 20000, static_cast<int>(rng() % 6), false, rng);
+        bool ctrlz = round % 3 == 2;
+        if (ctrlz)
+            text[text.size() / 2 + rng() % (text.size() / 2)] = '\x1A';
+        std::vector<std::string> sent;
+        std::size_t zpacket = 0;
+        for (std::size_t at = 0; at < text.size();) {
+            std::size_t n = rng() % 4 == 0 ? 1 + rng() % 8 : 1 + rng() % 70000;
+            if (rng() % 3 == 0) {  // cut where a carriage return is
+                std::size_t cr = text.find('\r', at + 1);
+                if (cr != std::string::npos)
+                    n = cr - at + rng() % 3;
+            }
+            n = std::min(n, text.size() - at);
+            if (ctrlz && zpacket == 0 && text.find('\x1A', at) < at + n)
+                zpacket = sent.size() + 1;
+            sent.push_back(text.substr(at, n));
+            at += n;
+        }
+        packets feed(sent);
+        textin in(feed.fd());
+        std::string got;
+        for (int step = 0; in.fill(); ++step) {
+            if (step % 2 == 0) {
+                std::size_t k = 1 + rng() % in.avail();
+                got.append(in.data(), k);
+                in.skip(k);
+            } else {
+                for (std::size_t k = rng() % 100; k-- > 0;) {
+                    int c = in.get();
+                    if (c < 0)
+                        break;
+                    got.push_back(static_cast<char>(c));
+                }
+            }
+        }
+        ASSERT_EQ(got, model(text)) << "round " << round;
+        EXPECT_EQ(in.get(), -1);
+        if (ctrlz) {
+            EXPECT_EQ(feed.next(), zpacket < sent.size() ? sent[zpacket] : "(none)") << "round " << round;
+        }
+    }
 }
 
 TEST(Textin, EndStaysTheEndAndGiveBackWorks)
