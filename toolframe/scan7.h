@@ -4,7 +4,9 @@
 // a reader that splits at white space); and, apart, the masks of its letters. The classification
 // has a plain form, an SSE2 form and an AVX2 form that all give the same results, the letter
 // masks a plain and an SSE2 form (see simd.h); scan7::classify and scan7::letters are the forms
-// the build and the processor use.
+// the build and the processor use. A sieve over the words that end in a stretch (endsieve) sorts
+// out, from the white-space masks and the bytes, the words that cannot be one of a set of words;
+// it has a plain form and an AVX-512 form, scan7::sift being the one the processor uses.
 #ifndef KITBAG_SCAN7_H
 #define KITBAG_SCAN7_H
 
@@ -342,6 +344,248 @@ inline void letters(const unsigned char *b, std::size_t len, uint64_t *masks)
 #else
     plain::letters(b, len, masks);
 #endif
+}
+
+// A sieve over the words of a stretch: given a set of words (each of 1 to LONGEST bytes), it
+// marks every word end of the stretch whose word may be one of them, and clears the others,
+// which are most of the words of a text, without a step for each word. A word is described by
+// the classes of a few of its bytes, a class being the low five bits of a byte (the same for a
+// letter in either case and with the eighth bit set), and by its length n modulo 32: it may be in
+// the set when n is at most the longest word of the set and, for each pair of the table below,
+// some word of the set shares the pair with it. Each pair is looked up in a table of 1024 bits,
+// the first of the pair and two bits of the second choosing a byte, the other three bits of the
+// second a bit of it. A byte that a shorter word does not have (its second, its last but one or
+// last but two) matches every class.
+//
+// The words are those of the 7-bit reading (white space as classify finds it): a word is marked
+// at its end, the white-space byte after it, when it begins in the stretch (or at its start,
+// after white space) and white space ends it there; a word an earlier stretch began, or one
+// that goes on past the stretch, is never marked.
+class endsieve {
+public:
+    static constexpr std::size_t LONGEST = 62;
+
+    // The bytes of a word that the pairs take, and its length.
+    enum part { FIRST, SECOND, LAST, BEFORELAST, THIRDLAST, LENGTH, PARTS };
+    static constexpr part pairs[][2] = {{LAST, LENGTH},   {FIRST, LENGTH},     {FIRST, LAST},   {BEFORELAST, LENGTH},
+                                        {SECOND, LENGTH}, {THIRDLAST, LENGTH}, {SECOND, LAST}};
+    static constexpr int TABLES = sizeof pairs / sizeof pairs[0];
+
+    // Adds the word of n bytes (1 to LONGEST) at w to the set.
+    void add(const unsigned char *w, std::size_t n)
+    {
+        for (int t = 0; t < TABLES; ++t) {
+            part a = pairs[t][0], b = pairs[t][1];  // b is the last byte or the length: every word has it
+            for (unsigned x = 0; x < 32; ++x)
+                if (!holds(a, n) || x == of(a, w, n))
+                    set(t, x, of(b, w, n));
+        }
+        longest = std::max(longest, n);
+    }
+
+    // Whether a word with these parts (the classes of its bytes, LENGTH its length) may be in
+    // the set. A part a shorter word does not have may be any class.
+    bool may(const unsigned (&parts)[PARTS]) const
+    {
+        if (parts[LENGTH] > longest)
+            return false;
+        for (int t = 0; t < TABLES; ++t)
+            if (!has(t, parts[pairs[t][0]], parts[pairs[t][1]]))
+                return false;
+        return true;
+    }
+
+    // Bit (b >> 2 & 7) of byte (a & 31 | (b & 3) << 5) of a table stands for the pair (a, b).
+    alignas(64) unsigned char tables[TABLES][128] = {};
+    std::size_t longest = 0;  // the longest word of the set; 0 when it is empty
+
+private:
+    // Whether a word of n bytes has the part p.
+    static bool holds(part p, std::size_t n)
+    {
+        return n >= (p == SECOND || p == BEFORELAST ? 2u : p == THIRDLAST ? 3u : 1u);
+    }
+    // The class of the part p of the word of n bytes at w; a byte it does not have gives 0.
+    static unsigned of(part p, const unsigned char *w, std::size_t n)
+    {
+        switch (p) {
+        case FIRST: return w[0] & 31u;
+        case SECOND: return n >= 2 ? w[1] & 31u : 0;
+        case LAST: return w[n - 1] & 31u;
+        case BEFORELAST: return n >= 2 ? w[n - 2] & 31u : 0;
+        case THIRDLAST: return n >= 3 ? w[n - 3] & 31u : 0;
+        default: return static_cast<unsigned>(n & 31);
+        }
+    }
+    void set(int t, unsigned a, unsigned b) { tables[t][at(a, b)] |= static_cast<unsigned char>(1u << (b >> 2 & 7)); }
+    bool has(int t, unsigned a, unsigned b) const { return tables[t][at(a, b)] >> (b >> 2 & 7) & 1; }
+    static std::size_t at(unsigned a, unsigned b) { return (a & 31) | (b & 3) << 5; }
+};
+
+namespace plain {
+
+// Sifts the words of the len bytes at b, whose white-space masks (from classify) are given;
+// white says whether the byte before the stretch was white space. out[k] gets the marks of the
+// word ends from byte 64k to 64k+63.
+inline void sift(const endsieve &s, const unsigned char *b, std::size_t len, const uint64_t *masks, bool white,
+                 uint64_t *out)
+{
+    std::fill(out, out + maskcount(len), 0);
+    bool open = white;   // the next word begins in the stretch
+    std::size_t start = 0;  // where the word of the last byte began, when it is not white space
+    bool before = white; // the last byte was white space
+    for (std::size_t i = 0; i < len; ++i) {
+        bool w = masks[i / 64] >> (i % 64) & 1;
+        if (w && !before && open) {
+            // The bytes the word does not have are taken from around it as the other forms
+            // take them: the white space after it, and before it, or 0 before the stretch.
+            unsigned parts[endsieve::PARTS];
+            parts[endsieve::FIRST] = b[start] & 31u;
+            parts[endsieve::SECOND] = b[start + 1] & 31u;
+            parts[endsieve::LAST] = b[i - 1] & 31u;
+            parts[endsieve::BEFORELAST] = i >= 2 ? b[i - 2] & 31u : 0;
+            parts[endsieve::THIRDLAST] = i >= 3 ? b[i - 3] & 31u : 0;
+            parts[endsieve::LENGTH] = static_cast<unsigned>(i - start);
+            if (s.may(parts))
+                out[i / 64] |= uint64_t{1} << (i % 64);
+        }
+        if (!w && before)
+            start = i;
+        if (w)
+            open = true;
+        before = w;
+    }
+}
+
+}  // namespace plain
+
+// The AVX-512 form needs the byte permutes of VBMI and the bit gathers of BITALG; like the AVX2
+// forms it is compiled for those processors alone and chosen while the program runs.
+#ifdef KITBAG_HAVE_AVX2
+#define KITBAG_AVX512VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512bitalg,bmi,bmi2,popcnt,lzcnt")))
+
+inline bool hasvbmi()
+{
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bitalg") &&
+                            __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+                            __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("lzcnt");
+    return has;
+}
+
+namespace avx512 {
+
+// The 64 byte values from..from+63.
+KITBAG_AVX512VBMI inline __m512i counting(int from)
+{
+    alignas(64) unsigned char v[64];
+    for (int i = 0; i < 64; ++i)
+        v[i] = static_cast<unsigned char>(from + i);
+    return _mm512_load_si512(v);
+}
+
+// The marks m that keep their pairs in the table t: the first of each pair a (its low five bits),
+// high the second shifted up by five (two bits of it), bit the second's bit of the byte.
+KITBAG_AVX512VBMI inline __mmask64 look(const __m512i t[2], __m512i a, __m512i high, __m512i bit, __mmask64 m)
+{
+    __m512i at = _mm512_ternarylogic_epi32(_mm512_set1_epi8(31), a, high, 0xCA);
+    return _mm512_mask_bitshuffle_epi64_mask(m, _mm512_permutex2var_epi8(t[0], at, t[1]), bit);
+}
+
+// Sifts the words of the stretch as the plain form does, sixty-four bytes at a time, in the 128
+// bytes of the block before and this one: the place of the white space before each byte (a prefix
+// maximum over the places of the white-space bytes, over as many bytes as the longest word
+// needs), the length of the word that ends there, and its bytes the pairs take, by permutes;
+// then the pairs through the tables, a table being two registers for a two-register permute
+// and the bit of its byte taken by a bit gather.
+KITBAG_AVX512VBMI inline void sift(const endsieve &s, const unsigned char *b, std::size_t len, const uint64_t *masks,
+                               bool white, uint64_t *out)
+{
+    constexpr int TABLES = endsieve::TABLES;
+    __m512i tab[TABLES][2];
+    for (int t = 0; t < TABLES; ++t) {
+        tab[t][0] = _mm512_load_si512(s.tables[t]);
+        tab[t][1] = _mm512_load_si512(s.tables[t] + 64);
+    }
+    const __m512i before1 = counting(63), before2 = counting(62), before3 = counting(61);
+    const __m512i one = _mm512_set1_epi8(1), two = _mm512_set1_epi8(2);
+    const __m512i lanebits = _mm512_set1_epi64(0x3830282018100800ll);  // 8 * (byte & 7)
+    const __m512i lowthree = _mm512_set1_epi8(7);
+    const __m512i longest = _mm512_set1_epi8(static_cast<char>(s.longest));
+    const __m512i back[6] = {counting(-1), counting(-2), counting(-4), counting(-8), counting(-16), counting(-32)};
+    // A prefix maximum over 2^steps bytes finds the start of every word of 2^steps - 1 bytes.
+    const int steps = static_cast<int>(std::bit_width(s.longest));
+    __m512i prev = _mm512_setzero_si512();
+    // The place of the last white space before the block, as an index into the 128 bytes; 0 for
+    // none (a word from there would be longer than LONGEST).
+    unsigned carry = white ? 63 : 0;
+    uint64_t lastwhite = white;
+    std::size_t blocks = maskcount(len);
+    for (std::size_t k = 0; k < blocks; ++k) {
+        std::size_t left = len - 64 * k;
+        __mmask64 in = left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
+        __m512i cur = _mm512_maskz_loadu_epi8(in, b + 64 * k);
+        uint64_t w = masks[k];
+        uint64_t after = w << 1 | lastwhite;  // bit i: byte i - 1 is white space
+        __m512i place = _mm512_maskz_mov_epi8(after, before1);
+        for (int j = 0; j < steps; ++j)
+            place = _mm512_max_epu8(place, _mm512_maskz_permutexvar_epi8(~__mmask64{0} << (1 << j), back[j], place));
+        place = _mm512_max_epu8(place, _mm512_set1_epi8(static_cast<char>(carry)));
+        __m512i n = _mm512_sub_epi8(before1, place);  // the place of the end less the place before the start, less 1
+        __mmask64 marks = w & ~after & _mm512_cmple_epu8_mask(n, longest);
+        if (marks) {
+            __m512i part[endsieve::PARTS];
+            part[endsieve::FIRST] = _mm512_permutex2var_epi8(prev, _mm512_add_epi8(place, one), cur);
+            part[endsieve::SECOND] = _mm512_permutex2var_epi8(prev, _mm512_add_epi8(place, two), cur);
+            part[endsieve::LAST] = _mm512_permutex2var_epi8(prev, before1, cur);
+            part[endsieve::BEFORELAST] = _mm512_permutex2var_epi8(prev, before2, cur);
+            part[endsieve::THIRDLAST] = _mm512_permutex2var_epi8(prev, before3, cur);
+            part[endsieve::LENGTH] = n;
+            // The second of a pair is the last byte or the length: two of its bits shifted up
+            // into a table byte's place, and the bit of the byte that the other three choose.
+            __m512i high[endsieve::PARTS], bit[endsieve::PARTS];
+            for (int p : {endsieve::LAST, endsieve::LENGTH}) {
+                high[p] = _mm512_slli_epi16(part[p], 5);
+                bit[p] = _mm512_ternarylogic_epi32(lowthree, _mm512_srli_epi16(part[p], 2), lanebits, 0xCA);
+            }
+#pragma GCC unroll 8
+            for (int t = 0; t < TABLES; ++t) {
+                int a = endsieve::pairs[t][0], second = endsieve::pairs[t][1];
+                marks = look(tab[t], part[a], high[second], bit[second], marks);
+            }
+        }
+        out[k] = marks;
+        carry = w ? 63 - static_cast<unsigned>(_lzcnt_u64(w)) : 0;
+        lastwhite = w >> 63;
+        prev = cur;
+    }
+}
+
+}  // namespace avx512
+#endif
+
+// Whether this processor runs a form of the sieve that takes the words a block at a time (the
+// plain form takes them a byte at a time, slower than a walk over the words themselves).
+inline bool siftsblocks()
+{
+#ifdef KITBAG_HAVE_AVX2
+    return hasvbmi();
+#else
+    return false;
+#endif
+}
+
+// Sifts the words of the len bytes at b, whose white-space masks (from classify) are given, in
+// the form this processor runs; white says whether the byte before the stretch was white space.
+// out[k] gets the marks of the word ends from byte 64k to 64k+63.
+inline void sift(const endsieve &s, const unsigned char *b, std::size_t len, const uint64_t *masks, bool white,
+                 uint64_t *out)
+{
+#ifdef KITBAG_HAVE_AVX2
+    if (hasvbmi())
+        return avx512::sift(s, b, len, masks, white, out);
+#endif
+    plain::sift(s, b, len, masks, white, out);
 }
 
 }  // namespace scan7

@@ -2,6 +2,8 @@
 #include "harness.h"
 
 #include <gtest/gtest.h>
+#include <random>
+#include <set>
 
 using harness::check;
 using harness::clicase;
@@ -186,6 +188,88 @@ TEST(Lexease, SevenBitReading)
     };
     for (const auto &c : cases)
         check("lexease", c);
+}
+
+// The listing of a document straight from the rule: each word between white space (in the
+// 7-bit reading), the last one too, reduced to 7 bits, folded and cut at its first NUL, listed
+// when it is a personal word.
+std::string listing(const std::string &doc, const std::set<std::string> &personal)
+{
+    std::string out, word;
+    int found = 0;
+    auto lookup = [&] {
+        std::string w = word.substr(0, word.find('\0'));
+        if (!w.empty() && personal.count(w)) {
+            out += w + "\t";
+            if (++found % 5 == 0)
+                out += "\n";
+        }
+        word.clear();
+    };
+    for (char ch : doc) {
+        char c = static_cast<char>(ch & 0x7F);
+        if (c == ' ' || (c >= '\t' && c <= '\r'))
+            lookup();
+        else
+            word += c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    }
+    lookup();
+    return out;
+}
+
+// Documents of several reader blocks, of personal words and words that share their first and
+// last letters and lengths, in either case and with eighth bits, between white space of every
+// kind, with personal words across every block end; one with a NUL in one block, one with a
+// personal word of 70 letters. The listing is the rule's, word for word.
+TEST(Lexease, ListingOfLongDocuments)
+{
+    const std::vector<std::string> words = {"a", "ox", "cat", "quartz", "jaiflieeeclie", "smitlos", "dranteash",
+                                            "frawaiscaint", "brescyr", "aidrosmierkblost", "thaai", "le"};
+    const std::vector<std::string> others = {"b", "ax", "cot", "quarts", "jaifliexeclie", "smitles", "drantesh",
+                                             "frawaiscainty", "bresyr", "aidrosmierkblosts", "th", "lee", "cat.",
+                                             "quartz,", "-", "the", "of"};
+    const char whites[] = {' ', '\t', '\n', '\v', '\f', '\xA0', '\x89', '\x8A', '\x8D'};
+    for (int round = 0; round < 3; ++round) {
+        std::mt19937 rng(static_cast<unsigned>(41 + round));
+        std::vector<std::string> chosen = words;
+        if (round == 2)
+            chosen.push_back(std::string(35, 'y') + std::string(35, 'z'));
+        std::string doc;
+        auto add = [&](std::string w) {
+            for (char &c : w) {
+                if (rng() % 6 == 0 && c >= 'a' && c <= 'z')
+                    c = static_cast<char>(c - 32);
+                if (rng() % 12 == 0)
+                    c = static_cast<char>(c | 0x80);
+            }
+            doc += w;
+            for (std::size_t k = 1 + rng() % 3 / 2; k > 0; --k)
+                doc += whites[rng() % sizeof whites];
+        };
+        for (std::size_t block = 1; block <= 4; ++block) {
+            while (doc.size() < 262144 * block - 40)
+                add(rng() % 3 ? others[rng() % others.size()] : chosen[rng() % chosen.size()]);
+            // A personal word (and the white space after it) across the block end, at every
+            // place of it.
+            std::size_t cut = rng() % 20, pad = 262144 * block - doc.size() - cut;
+            doc += std::string(pad, ' ');
+            add(chosen[rng() % chosen.size()]);
+            if (round == 1 && block == 2)
+                doc += std::string("ab\0cd ", 6);
+        }
+        add(chosen[0]);
+        doc += chosen[3];  // the last word, which no white space ends
+        std::set<std::string> personal(chosen.begin(), chosen.end());
+        std::string persbytes;
+        for (const std::string &w : chosen)
+            persbytes += w + "\n";
+        harness::result r =
+            harness::run("lexease", onfile("doc", {.in = doc, .files = pers(persbytes), .env = persfile}));
+        std::string want = "\nPersonal-words found in: doc\n\n" + listing(doc, personal) + "\n\n\n\n\n\tLEXEASE";
+        ASSERT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.substr(0, want.size()), want)
+            << harness::differ("listing", want, r.out.substr(0, want.size())) << ", round " << round;
+    }
 }
 
 TEST(Lexease, EmptyDocumentAndClamping)

@@ -206,10 +206,33 @@ private:
     packed set_[SIZE];
 };
 
+// The personal words in the frame's sieve over the word ends of a stretch, which sorts out most
+// words of a stretch a block of 64 bytes at a time where the processor can; it is used when it
+// can, and holds every personal word.
+struct endsift {
+    scan7::endsieve ends;
+    bool use = false;
+
+    void build()
+    {
+        if (!scan7::siftsblocks())
+            return;
+        use = true;
+        for (const auto &s : personal.slots) {
+            if (!s.word || s.len == 0)
+                continue;
+            if (s.len > scan7::endsieve::LONGEST)
+                use = false;
+            else
+                ends.add(reinterpret_cast<const unsigned char *>(s.word), s.len);
+        }
+    }
+};
+
 // The state of a scan that goes on from stretch to stretch of the document.
 class scanner {
 public:
-    scanner(const sieve &s, const shortwords &w) : sieve_(s), short_(w) {}
+    scanner(const sieve &s, const shortwords &w, const endsift &e) : sieve_(s), short_(w), ends_(e) {}
 
     // Scans len bytes at p: the counts, and when there are personal words, the words to look
     // up.
@@ -229,7 +252,11 @@ public:
         // Only a stretch that holds a NUL needs its words cut short at one; there every word
         // is a candidate, and the sieve looks at the part before the NUL.
         nuls_ = c.nuls > 0;
-        if (!sieve_.empty())
+        if (sieve_.empty())
+            return;
+        if (ends_.use && !nuls_)
+            siftwords(b, len, whitebefore);
+        else
             findwords(b, len, whitebefore);
     }
 
@@ -293,6 +320,57 @@ private:
                 held_.clear();
             }
             std::size_t start = runs_.carried() ? 0 : runs_.open();
+            hold(b + start, len - start);
+        }
+    }
+
+    // The same through the marks of the frame's sieve, for a stretch without a NUL: only the
+    // words it marks are looked at, each found from its end and the white space before it.
+    void siftwords(const unsigned char *b, std::size_t len, bool white)
+    {
+        std::size_t blocks = scan7::maskcount(len);
+        if (marks_.size() < blocks)
+            marks_.resize(blocks);
+        scan7::sift(ends_.ends, b, len, masks_.data(), white, marks_.data());
+        const uint64_t *m = masks_.data();
+        if (!white) {  // the word an earlier stretch began
+            std::size_t k = 0;
+            while (k < blocks && m[k] == 0)
+                ++k;
+            if (k == blocks) {  // it goes on past this stretch too
+                hold(b, len);
+                return;
+            }
+            hold(b, 64 * k + static_cast<std::size_t>(std::countr_zero(m[k])));
+            lookupheld();
+        }
+        for (std::size_t k = 0; k < blocks; ++k)
+            for (uint64_t marks = marks_[k]; marks; marks &= marks - 1) {
+                std::size_t end = 64 * k + static_cast<std::size_t>(std::countr_zero(marks));
+                // The white space before the word: in this block or the one before, as the sieve
+                // marks no word longer than 62 bytes; or else the word begins the stretch.
+                uint64_t here = m[k] & ((uint64_t{1} << (end % 64)) - 1);
+                std::size_t start = here   ? 64 * k + 64 - static_cast<std::size_t>(std::countl_zero(here))
+                                    : k > 0 && m[k - 1] ? 64 * k - static_cast<std::size_t>(std::countl_zero(m[k - 1]))
+                                                      : 0;
+                std::size_t size = end - start;
+                if (!sieve_.may(size, b[start], b[end - 1]) || size > sieve_.longest)
+                    continue;
+                if (size <= shortwords::LONGEST && start + 16 <= len) {
+                    shortwords::packed p = shortwords::pack7(b + start, size);
+                    if (short_.has(p))
+                        list(p);
+                } else {
+                    lookup(b + start, size);
+                }
+            }
+        if (!white_) {  // the last word goes on past the stretch
+            std::size_t k = blocks;
+            while (k > 0 && m[k - 1] == 0)
+                --k;
+            std::size_t start = k > 0 ? 64 * k - static_cast<std::size_t>(std::countl_zero(m[k - 1])) : 0;
+            heldlen_ = 0;
+            held_.clear();
             hold(b + start, len - start);
         }
     }
@@ -377,10 +455,12 @@ private:
 
     const sieve &sieve_;
     const shortwords &short_;
+    const endsift &ends_;
     counts n;
     bool nuls_ = false;         // the stretch holds a byte that the 7-bit reading makes NUL
     bool white_ = true;         // the last byte scanned was white space (or nothing was scanned)
     std::vector<uint64_t> masks_;  // the white-space masks of the stretch
+    std::vector<uint64_t> marks_;  // the word ends of the stretch that the frame's sieve marks
     runwalk runs_;
     candidate candidates_[32 * CHUNK];
     std::string held_;          // the start of a word that a stretch boundary cuts
@@ -394,7 +474,9 @@ counts scan(textin &in)
     words.build();
     shortwords known;
     known.build();
-    scanner s(words, known);
+    endsift ends;
+    ends.build();
+    scanner s(words, known, ends);
     while (in.fill()) {
         s.stretch(in.data(), in.avail());
         in.skip(in.avail());
