@@ -348,14 +348,14 @@ inline void letters(const unsigned char *b, std::size_t len, uint64_t *masks)
 
 // A sieve over the words of a stretch: given a set of words (each of 1 to LONGEST bytes), it
 // marks every word end of the stretch whose word may be one of them, and clears the others,
-// which are most of the words of a text, without a step for each word. A word is described by
-// the classes of a few of its bytes, a class being the low five bits of a byte (the same for a
-// letter in either case and with the eighth bit set), and by its length n modulo 32: it may be in
-// the set when n is at most the longest word of the set and, for each pair of the table below,
-// some word of the set shares the pair with it. Each pair is looked up in a table of 1024 bits,
-// the first of the pair and two bits of the second choosing a byte, the other three bits of the
-// second a bit of it. A byte that a shorter word does not have (its second, its last but one or
-// last but two) matches every class.
+// which are most of the words of a text, without a step for each word. The words of the set
+// fall in eight groups by their length modulo 8. A word is described by a few keys of seven
+// bits: its length, and for each pair of parts of the table below the class of the first (its
+// low five bits, the same for a letter in either case and with the eighth bit set) with two
+// bits of the class of the second. It may be in the set when it is no longer than the longest
+// word of the set and, in some group, every key of it is the key of a word of the group. Each
+// key is looked up in a table of 128 bytes, a bit for each group. A part that a shorter word of
+// the set does not have (its second, last but one or last but two byte) matches every class.
 //
 // The words are those of the 7-bit reading (white space as classify finds it): a word is marked
 // at its end, the white-space byte after it, when it begins in the stretch (or at its start,
@@ -365,38 +365,51 @@ class endsieve {
 public:
     static constexpr std::size_t LONGEST = 62;
 
-    // The bytes of a word that the pairs take, and its length.
+    // The bytes of a word that the keys take, and its length.
     enum part { FIRST, SECOND, LAST, BEFORELAST, THIRDLAST, LENGTH, PARTS };
-    static constexpr part pairs[][2] = {{LAST, LENGTH},   {FIRST, LENGTH},     {FIRST, LAST},   {BEFORELAST, LENGTH},
-                                        {SECOND, LENGTH}, {THIRDLAST, LENGTH}, {SECOND, LAST}};
-    static constexpr int TABLES = sizeof pairs / sizeof pairs[0];
+    // The keys after the length: the first part's class, and the second's class shifted down
+    // by the given bits (at most 3), its next two bits.
+    struct pairkey {
+        part a, b;
+        int shift;
+    };
+    static constexpr pairkey keys[] = {{FIRST, LAST, 0},      {LAST, FIRST, 2},  {SECOND, BEFORELAST, 0},
+                                       {BEFORELAST, SECOND, 2}, {THIRDLAST, FIRST, 3}, {FIRST, SECOND, 2},
+                                       {LAST, BEFORELAST, 2}};
+    static constexpr int TABLES = 1 + sizeof keys / sizeof keys[0];  // the length's first
+    static_assert(std::all_of(std::begin(keys), std::end(keys), [](const pairkey &k) { return k.shift <= 3; }));
 
     // Adds the word of n bytes (1 to LONGEST) at w to the set.
     void add(const unsigned char *w, std::size_t n)
     {
-        for (int t = 0; t < TABLES; ++t) {
-            part a = pairs[t][0], b = pairs[t][1];  // b is the last byte or the length: every word has it
-            for (unsigned x = 0; x < 32; ++x)
-                if (!holds(a, n) || x == of(a, w, n))
-                    set(t, x, of(b, w, n));
+        auto group = static_cast<unsigned char>(1u << (n % 8));
+        tables[0][n] |= group;
+        for (int t = 1; t < TABLES; ++t) {
+            const pairkey &k = keys[t - 1];
+            bool hasa = holds(k.a, n), hasb = holds(k.b, n);
+            for (unsigned x = hasa ? of(k.a, w, n) : 0; x < (hasa ? of(k.a, w, n) + 1 : 32); ++x)
+                for (unsigned y = hasb ? of(k.b, w, n) : 0; y < (hasb ? of(k.b, w, n) + 1 : 32); ++y)
+                    tables[t][key(k, x, y)] |= group;
         }
         longest = std::max(longest, n);
     }
 
     // Whether a word with these parts (the classes of its bytes, LENGTH its length) may be in
-    // the set. A part a shorter word does not have may be any class.
+    // the set.
     bool may(const unsigned (&parts)[PARTS]) const
     {
         if (parts[LENGTH] > longest)
             return false;
-        for (int t = 0; t < TABLES; ++t)
-            if (!has(t, parts[pairs[t][0]], parts[pairs[t][1]]))
-                return false;
-        return true;
+        unsigned groups = tables[0][parts[LENGTH]];
+        for (int t = 1; t < TABLES; ++t)
+            groups &= tables[t][key(keys[t - 1], parts[keys[t - 1].a], parts[keys[t - 1].b])];
+        return groups != 0;
     }
 
-    // Bit (b >> 2 & 7) of byte (a & 31 | (b & 3) << 5) of a table stands for the pair (a, b).
-    alignas(64) unsigned char tables[TABLES][128] = {};
+    // The key of a pair whose parts have the classes x and y.
+    static std::size_t key(const pairkey &k, unsigned x, unsigned y) { return (x & 31) | (y >> k.shift & 3) << 5; }
+
+    alignas(64) unsigned char tables[TABLES][128] = {};  // by key: a bit for each group
     std::size_t longest = 0;  // the longest word of the set; 0 when it is empty
 
 private:
@@ -405,21 +418,18 @@ private:
     {
         return n >= (p == SECOND || p == BEFORELAST ? 2u : p == THIRDLAST ? 3u : 1u);
     }
-    // The class of the part p of the word of n bytes at w; a byte it does not have gives 0.
+    // The class of the part p of the word of n bytes at w, which has it.
     static unsigned of(part p, const unsigned char *w, std::size_t n)
     {
         switch (p) {
         case FIRST: return w[0] & 31u;
-        case SECOND: return n >= 2 ? w[1] & 31u : 0;
+        case SECOND: return w[1] & 31u;
         case LAST: return w[n - 1] & 31u;
-        case BEFORELAST: return n >= 2 ? w[n - 2] & 31u : 0;
-        case THIRDLAST: return n >= 3 ? w[n - 3] & 31u : 0;
-        default: return static_cast<unsigned>(n & 31);
+        case BEFORELAST: return w[n - 2] & 31u;
+        case THIRDLAST: return w[n - 3] & 31u;
+        default: return static_cast<unsigned>(n);
         }
     }
-    void set(int t, unsigned a, unsigned b) { tables[t][at(a, b)] |= static_cast<unsigned char>(1u << (b >> 2 & 7)); }
-    bool has(int t, unsigned a, unsigned b) const { return tables[t][at(a, b)] >> (b >> 2 & 7) & 1; }
-    static std::size_t at(unsigned a, unsigned b) { return (a & 31) | (b & 3) << 5; }
 };
 
 namespace plain {
@@ -459,15 +469,15 @@ inline void sift(const endsieve &s, const unsigned char *b, std::size_t len, con
 
 }  // namespace plain
 
-// The AVX-512 form needs the byte permutes of VBMI and the bit gathers of BITALG; like the AVX2
+// The AVX-512 form needs the byte permutes of VBMI; like the AVX2
 // forms it is compiled for those processors alone and chosen while the program runs.
 #ifdef KITBAG_HAVE_AVX2
-#define KITBAG_AVX512VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512bitalg,bmi,bmi2,popcnt,lzcnt")))
+#define KITBAG_AVX512VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi,bmi,bmi2,popcnt,lzcnt")))
 
 inline bool hasvbmi()
 {
     static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                            __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bitalg") &&
+                            __builtin_cpu_supports("avx512vbmi") &&
                             __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
                             __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("lzcnt");
     return has;
@@ -484,20 +494,11 @@ KITBAG_AVX512VBMI inline __m512i counting(int from)
     return _mm512_load_si512(v);
 }
 
-// The marks m that keep their pairs in the table t: the first of each pair a (its low five bits),
-// high the second shifted up by five (two bits of it), bit the second's bit of the byte.
-KITBAG_AVX512VBMI inline __mmask64 look(const __m512i t[2], __m512i a, __m512i high, __m512i bit, __mmask64 m)
-{
-    __m512i at = _mm512_ternarylogic_epi32(_mm512_set1_epi8(31), a, high, 0xCA);
-    return _mm512_mask_bitshuffle_epi64_mask(m, _mm512_permutex2var_epi8(t[0], at, t[1]), bit);
-}
-
 // Sifts the words of the stretch as the plain form does, sixty-four bytes at a time, in the 128
 // bytes of the block before and this one: the place of the white space before each byte (a prefix
 // maximum over the places of the white-space bytes, over as many bytes as the longest word
-// needs), the length of the word that ends there, and its bytes the pairs take, by permutes;
-// then the pairs through the tables, a table being two registers for a two-register permute
-// and the bit of its byte taken by a bit gather.
+// needs), the length of the word that ends there, and its bytes the keys take, by permutes;
+// then the keys through the tables, a table being two registers for a two-register permute.
 KITBAG_AVX512VBMI inline void sift(const endsieve &s, const unsigned char *b, std::size_t len, const uint64_t *masks,
                                bool white, uint64_t *out)
 {
@@ -509,8 +510,7 @@ KITBAG_AVX512VBMI inline void sift(const endsieve &s, const unsigned char *b, st
     }
     const __m512i before1 = counting(63), before2 = counting(62), before3 = counting(61);
     const __m512i one = _mm512_set1_epi8(1), two = _mm512_set1_epi8(2);
-    const __m512i lanebits = _mm512_set1_epi64(0x3830282018100800ll);  // 8 * (byte & 7)
-    const __m512i lowthree = _mm512_set1_epi8(7);
+    const __m512i lowfive = _mm512_set1_epi8(31);
     const __m512i longest = _mm512_set1_epi8(static_cast<char>(s.longest));
     const __m512i back[6] = {counting(-1), counting(-2), counting(-4), counting(-8), counting(-16), counting(-32)};
     // A prefix maximum over 2^steps bytes finds the start of every word of 2^steps - 1 bytes.
@@ -541,18 +541,17 @@ KITBAG_AVX512VBMI inline void sift(const endsieve &s, const unsigned char *b, st
             part[endsieve::BEFORELAST] = _mm512_permutex2var_epi8(prev, before2, cur);
             part[endsieve::THIRDLAST] = _mm512_permutex2var_epi8(prev, before3, cur);
             part[endsieve::LENGTH] = n;
-            // The second of a pair is the last byte or the length: two of its bits shifted up
-            // into a table byte's place, and the bit of the byte that the other three choose.
-            __m512i high[endsieve::PARTS], bit[endsieve::PARTS];
-            for (int p : {endsieve::LAST, endsieve::LENGTH}) {
-                high[p] = _mm512_slli_epi16(part[p], 5);
-                bit[p] = _mm512_ternarylogic_epi32(lowthree, _mm512_srli_epi16(part[p], 2), lanebits, 0xCA);
-            }
+            // The keys: the second part's two bits shifted up into bits 5 and 6 (from the same
+            // byte: a 16-bit shift carries nothing into them) beside the first part's class.
+            __m512i groups = _mm512_permutex2var_epi8(tab[0][0], n, tab[0][1]);
 #pragma GCC unroll 8
-            for (int t = 0; t < TABLES; ++t) {
-                int a = endsieve::pairs[t][0], second = endsieve::pairs[t][1];
-                marks = look(tab[t], part[a], high[second], bit[second], marks);
+            for (int t = 1; t < TABLES; ++t) {
+                const endsieve::pairkey &key = endsieve::keys[t - 1];
+                __m512i second = _mm512_slli_epi16(part[key.b], 5 - key.shift);
+                __m512i at = _mm512_ternarylogic_epi32(lowfive, part[key.a], second, 0xCA);
+                groups = _mm512_and_si512(groups, _mm512_permutex2var_epi8(tab[t][0], at, tab[t][1]));
             }
+            marks = _mm512_mask_test_epi8_mask(marks, groups, groups);
         }
         out[k] = marks;
         carry = w ? 63 - static_cast<unsigned>(_lzcnt_u64(w)) : 0;

@@ -6,7 +6,9 @@
 #include "scan7.h"
 
 #include <gtest/gtest.h>
+#include <iterator>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -231,19 +233,48 @@ std::vector<int> partsof(const unsigned char *b, std::size_t start, std::size_t 
     p[scan7::endsieve::LAST] = at(e - 1);
     p[scan7::endsieve::BEFORELAST] = at(e - 2);
     p[scan7::endsieve::THIRDLAST] = at(e - 3);
-    p[scan7::endsieve::LENGTH] = static_cast<int>((end - start) % 32);
+    p[scan7::endsieve::LENGTH] = static_cast<int>(end - start);
     return p;
 }
 
 // The marks straight from the definition: each word that begins in the stretch and that white
-// space ends there is marked when it is no longer than the longest word of the set and, for
-// each pair, a word of the set has the same two parts (or does not have the first).
+// space ends there is marked when it is no longer than the longest word of the set and, among
+// the words of the set of some length modulo 8, each of its keys is the key of one of them (a
+// part that word does not have matching any).
 std::vector<uint64_t> siftmodel(const wordset &set, const unsigned char *b, std::size_t len, bool white)
 {
+    using sieve = scan7::endsieve;
     std::vector<uint64_t> marks(scan7::maskcount(len));
     std::size_t longest = 0;
     for (const std::string &w : set.words)
         longest = std::max(longest, w.size());
+    auto has = [](const std::string &w, int part) {
+        return w.size() >= (part == sieve::THIRDLAST                                ? 3u
+                            : part == sieve::SECOND || part == sieve::BEFORELAST ? 2u
+                                                                                   : 1u);
+    };
+    // For each group and key, the pairs of classes (the second's two bits) of its words, -1
+    // for a part a word does not have.
+    constexpr std::size_t KEYS = std::size(sieve::keys);
+    std::set<std::pair<int, int>> pairs[8][KEYS];
+    std::set<std::size_t> lengths[8];
+    for (const std::string &w : set.words) {
+        std::vector<int> q = partsof(reinterpret_cast<const unsigned char *>(w.data()), 0, w.size());
+        lengths[w.size() % 8].insert(w.size());
+        for (std::size_t k = 0; k < KEYS; ++k) {
+            const sieve::pairkey &key = sieve::keys[k];
+            int x = has(w, key.a) ? q[key.a] : -1, y = has(w, key.b) ? q[key.b] >> key.shift & 3 : -1;
+            pairs[w.size() % 8][k].insert({x, y});
+        }
+    }
+    auto keymatch = [&](std::size_t group, std::size_t k, const std::vector<int> &p) {
+        const sieve::pairkey &key = sieve::keys[k];
+        int x = p[key.a], y = p[key.b] >> key.shift & 3;
+        for (std::pair<int, int> xy : {std::pair{x, y}, {-1, y}, {x, -1}, {-1, -1}})
+            if (pairs[group][k].count(xy))
+                return true;
+        return false;
+    };
     std::size_t start = 0;
     bool inword = !white, carried = !white;
     for (std::size_t i = 0; i < len; ++i) {
@@ -254,21 +285,14 @@ std::vector<uint64_t> siftmodel(const wordset &set, const unsigned char *b, std:
         }
         if (w && inword && !carried && i - start <= longest) {
             std::vector<int> p = partsof(b, start, i);
-            bool all = true;
-            for (const auto &pair : scan7::endsieve::pairs) {
-                bool some = false;
-                for (const std::string &word : set.words) {
-                    auto wb = reinterpret_cast<const unsigned char *>(word.data());
-                    std::vector<int> q = partsof(wb, 0, word.size());
-                    std::size_t need = pair[0] == scan7::endsieve::THIRDLAST ? 3
-                                       : pair[0] == scan7::endsieve::SECOND || pair[0] == scan7::endsieve::BEFORELAST
-                                           ? 2
-                                           : 1;
-                    some = some || ((word.size() < need || q[pair[0]] == p[pair[0]]) && q[pair[1]] == p[pair[1]]);
-                }
-                all = all && some;
+            bool some = false;
+            for (std::size_t group = 0; group < 8; ++group) {
+                bool all = lengths[group].count(i - start) > 0;
+                for (std::size_t k = 0; k < KEYS; ++k)
+                    all = all && keymatch(group, k, p);
+                some = some || all;
             }
-            if (all)
+            if (some)
                 marks[i / 64] |= uint64_t{1} << (i % 64);
         }
         if (w)

@@ -354,8 +354,6 @@ private:
                                     : k > 0 && m[k - 1] ? 64 * k - static_cast<std::size_t>(std::countl_zero(m[k - 1]))
                                                       : 0;
                 std::size_t size = end - start;
-                if (!sieve_.may(size, b[start], b[end - 1]) || size > sieve_.longest)
-                    continue;
                 if (size <= shortwords::LONGEST && start + 16 <= len) {
                     shortwords::packed p = shortwords::pack7(b + start, size);
                     if (short_.has(p))
