@@ -543,15 +543,21 @@ KITBAG_AVX512VBMI inline void sift(const endsieve &s, const unsigned char *b, st
             part[endsieve::LENGTH] = n;
             // The keys: the second part's two bits shifted up into bits 5 and 6 (from the same
             // byte: a 16-bit shift carries nothing into them) beside the first part's class.
-            __m512i groups = _mm512_permutex2var_epi8(tab[0][0], n, tab[0][1]);
+            __m512i found[TABLES];
+            found[0] = _mm512_permutex2var_epi8(tab[0][0], n, tab[0][1]);
 #pragma GCC unroll 8
             for (int t = 1; t < TABLES; ++t) {
                 const endsieve::pairkey &key = endsieve::keys[t - 1];
                 __m512i second = _mm512_slli_epi16(part[key.b], 5 - key.shift);
                 __m512i at = _mm512_ternarylogic_epi32(lowfive, part[key.a], second, 0xCA);
-                groups = _mm512_and_si512(groups, _mm512_permutex2var_epi8(tab[t][0], at, tab[t][1]));
+                found[t] = _mm512_permutex2var_epi8(tab[t][0], at, tab[t][1]);
             }
-            marks = _mm512_mask_test_epi8_mask(marks, groups, groups);
+            // The groups in which every key is found, three tables at a time.
+            static_assert(TABLES == 8);
+            __m512i groups = _mm512_ternarylogic_epi32(found[0], found[1], found[2], 0x80);
+            groups = _mm512_ternarylogic_epi32(groups, found[3], found[4], 0x80);
+            groups = _mm512_ternarylogic_epi32(groups, found[5], found[6], 0x80);
+            marks = _mm512_mask_test_epi8_mask(marks, groups, found[7]);
         }
         out[k] = marks;
         carry = w ? 63 - static_cast<unsigned>(_lzcnt_u64(w)) : 0;
@@ -567,7 +573,7 @@ KITBAG_AVX512VBMI inline void sift(const endsieve &s, const unsigned char *b, st
 // plain form takes them a byte at a time, slower than a walk over the words themselves).
 inline bool siftsblocks()
 {
-#ifdef KITBAG_HAVE_AVX2
+#if defined(KITBAG_SSE2) && defined(KITBAG_HAVE_AVX2)
     return hasvbmi();
 #else
     return false;
@@ -580,7 +586,7 @@ inline bool siftsblocks()
 inline void sift(const endsieve &s, const unsigned char *b, std::size_t len, const uint64_t *masks, bool white,
                  uint64_t *out)
 {
-#ifdef KITBAG_HAVE_AVX2
+#if defined(KITBAG_SSE2) && defined(KITBAG_HAVE_AVX2)
     if (hasvbmi())
         return avx512::sift(s, b, len, masks, white, out);
 #endif

@@ -344,23 +344,19 @@ private:
             hold(b, 64 * k + static_cast<std::size_t>(std::countr_zero(m[k])));
             lookupheld();
         }
+        // Most blocks hold no mark: the blocks that do are found first, a bit for each, without
+        // a branch a block.
+        std::size_t groups = (blocks + 63) / 64;
+        if (marked_.size() < groups)
+            marked_.resize(groups);
+        std::fill(marked_.begin(), marked_.begin() + static_cast<std::ptrdiff_t>(groups), 0);
         for (std::size_t k = 0; k < blocks; ++k)
-            for (uint64_t marks = marks_[k]; marks; marks &= marks - 1) {
-                std::size_t end = 64 * k + static_cast<std::size_t>(std::countr_zero(marks));
-                // The white space before the word: in this block or the one before, as the sieve
-                // marks no word longer than 62 bytes; or else the word begins the stretch.
-                uint64_t here = m[k] & ((uint64_t{1} << (end % 64)) - 1);
-                std::size_t start = here   ? 64 * k + 64 - static_cast<std::size_t>(std::countl_zero(here))
-                                    : k > 0 && m[k - 1] ? 64 * k - static_cast<std::size_t>(std::countl_zero(m[k - 1]))
-                                                      : 0;
-                std::size_t size = end - start;
-                if (size <= shortwords::LONGEST && start + 16 <= len) {
-                    shortwords::packed p = shortwords::pack7(b + start, size);
-                    if (short_.has(p))
-                        list(p);
-                } else {
-                    lookup(b + start, size);
-                }
+            marked_[k / 64] |= uint64_t{marks_[k] != 0} << (k % 64);
+        for (std::size_t g = 0; g < groups; ++g)
+            for (uint64_t blocksmarked = marked_[g]; blocksmarked; blocksmarked &= blocksmarked - 1) {
+                std::size_t k = 64 * g + static_cast<std::size_t>(std::countr_zero(blocksmarked));
+                for (uint64_t marks = marks_[k]; marks; marks &= marks - 1)
+                    lookupmarked(b, len, m, k, marks);
             }
         if (!white_) {  // the last word goes on past the stretch
             std::size_t k = blocks;
@@ -370,6 +366,27 @@ private:
             heldlen_ = 0;
             held_.clear();
             hold(b + start, len - start);
+        }
+    }
+
+    // Looks up the word that ends at the lowest mark of block k (of the stretch of len bytes at
+    // b, whose white-space masks are m). The white space before it is in this block or the one
+    // before, as the sieve marks no word longer than 62 bytes; or else the word begins the
+    // stretch.
+    void lookupmarked(const unsigned char *b, std::size_t len, const uint64_t *m, std::size_t k, uint64_t marks)
+    {
+        std::size_t end = 64 * k + static_cast<std::size_t>(std::countr_zero(marks));
+        uint64_t here = m[k] & ((uint64_t{1} << (end % 64)) - 1);
+        std::size_t start = here              ? 64 * k + 64 - static_cast<std::size_t>(std::countl_zero(here))
+                            : k > 0 && m[k - 1] ? 64 * k - static_cast<std::size_t>(std::countl_zero(m[k - 1]))
+                                                : 0;
+        std::size_t size = end - start;
+        if (size <= shortwords::LONGEST && start + 16 <= len) {
+            shortwords::packed p = shortwords::pack7(b + start, size);
+            if (short_.has(p))
+                list(p);
+        } else {
+            lookup(b + start, size);
         }
     }
 
@@ -459,6 +476,7 @@ private:
     bool white_ = true;         // the last byte scanned was white space (or nothing was scanned)
     std::vector<uint64_t> masks_;  // the white-space masks of the stretch
     std::vector<uint64_t> marks_;  // the word ends of the stretch that the frame's sieve marks
+    std::vector<uint64_t> marked_; // a bit for each block of the stretch that holds a mark
     runwalk runs_;
     candidate candidates_[32 * CHUNK];
     std::string held_;          // the start of a word that a stretch boundary cuts
