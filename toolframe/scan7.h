@@ -508,7 +508,7 @@ KITBAG_AVX512VBMI inline void sift(const endsieve &s, const unsigned char *b, st
         tab[t][0] = _mm512_load_si512(s.tables[t]);
         tab[t][1] = _mm512_load_si512(s.tables[t] + 64);
     }
-    const __m512i before1 = counting(63), before2 = counting(62), before3 = counting(61);
+    const __m512i before1 = counting(63);
     const __m512i one = _mm512_set1_epi8(1), two = _mm512_set1_epi8(2);
     const __m512i lowfive = _mm512_set1_epi8(31);
     const __m512i longest = _mm512_set1_epi8(static_cast<char>(s.longest));
@@ -537,9 +537,12 @@ KITBAG_AVX512VBMI inline void sift(const endsieve &s, const unsigned char *b, st
             __m512i part[endsieve::PARTS];
             part[endsieve::FIRST] = _mm512_permutex2var_epi8(prev, _mm512_add_epi8(place, one), cur);
             part[endsieve::SECOND] = _mm512_permutex2var_epi8(prev, _mm512_add_epi8(place, two), cur);
-            part[endsieve::LAST] = _mm512_permutex2var_epi8(prev, before1, cur);
-            part[endsieve::BEFORELAST] = _mm512_permutex2var_epi8(prev, before2, cur);
-            part[endsieve::THIRDLAST] = _mm512_permutex2var_epi8(prev, before3, cur);
+            // The bytes one to three before each: within each 16 bytes of this block, after
+            // the 16 bytes before them.
+            __m512i before = _mm512_maskz_alignr_epi64(0xFF, cur, prev, 6);
+            part[endsieve::LAST] = _mm512_alignr_epi8(cur, before, 15);
+            part[endsieve::BEFORELAST] = _mm512_alignr_epi8(cur, before, 14);
+            part[endsieve::THIRDLAST] = _mm512_alignr_epi8(cur, before, 13);
             part[endsieve::LENGTH] = n;
             // The keys: the second part's two bits shifted up into bits 5 and 6 (from the same
             // byte: a 16-bit shift carries nothing into them) beside the first part's class.
@@ -549,7 +552,7 @@ KITBAG_AVX512VBMI inline void sift(const endsieve &s, const unsigned char *b, st
             for (int t = 1; t < TABLES; ++t) {
                 const endsieve::pairkey &key = endsieve::keys[t - 1];
                 __m512i second = _mm512_slli_epi16(part[key.b], 5 - key.shift);
-                __m512i at = _mm512_ternarylogic_epi32(lowfive, part[key.a], second, 0xCA);
+                __m512i at = _mm512_ternarylogic_epi32(second, part[key.a], lowfive, 0xD8);  // low five bits of a
                 found[t] = _mm512_permutex2var_epi8(tab[t][0], at, tab[t][1]);
             }
             // The groups in which every key is found, three tables at a time.
