@@ -2,11 +2,12 @@
 // seven bits: a mask of the white space of every 64 bytes, and the counts of white space,
 // sentence ends, line feeds, vowels, NULs and the runs of other bytes that begin (the words of
 // a reader that splits at white space); and, apart, the masks of its letters. The classification
-// has a plain form, an SSE2 form and an AVX2 form that all give the same results, the letter
-// masks a plain and an SSE2 form (see simd.h); scan7::classify and scan7::letters are the forms
-// the build and the processor use. A sieve over the words that end in a stretch (endsieve) sorts
-// out, from the white-space masks and the bytes, the words that cannot be one of a set of words;
-// it has a plain form and an AVX-512 form, scan7::sift being the one the processor uses.
+// has a plain form, an SSE2, an AVX2 and an AVX-512 form that all give the same results, the
+// letter masks a plain and an SSE2 form (see simd.h); scan7::classify and scan7::letters are the
+// forms the build and the processor use. A sieve over the words that end in a stretch
+// (endsieve) sorts out, from the white-space masks and the bytes, the words that cannot be one
+// of a set of words; it has a plain form and an AVX-512 form, scan7::sift being the one the
+// processor uses.
 #ifndef KITBAG_SCAN7_H
 #define KITBAG_SCAN7_H
 
@@ -323,19 +324,6 @@ KITBAG_AVX2 inline void classify(const unsigned char *b, std::size_t len, uint64
 }  // namespace avx2
 #endif
 
-// The classification in the form this build and this processor use.
-inline void classify(const unsigned char *b, std::size_t len, uint64_t *masks, counts &n, bool &white)
-{
-#ifdef KITBAG_SSE2
-#ifdef KITBAG_HAVE_AVX2
-    if (hasavx2())
-        return avx2::classify(b, len, masks, n, white);
-#endif
-    sse2::classify(b, len, masks, n, white);
-#else
-    plain::classify(b, len, masks, n, white);
-#endif
-}
 
 inline void letters(const unsigned char *b, std::size_t len, uint64_t *masks)
 {
@@ -494,6 +482,73 @@ KITBAG_AVX512VBMI inline __m512i counting(int from)
     return _mm512_load_si512(v);
 }
 
+// The classes of the 7-bit codes, a byte for each.
+enum : unsigned char { WHITE = 1, LINEFEED = 2, SENTENCE = 4, VOWEL = 8, NUL = 16 };
+struct classtable {
+    alignas(64) unsigned char of[128];
+};
+inline constexpr classtable classes = [] {
+    classtable t{};
+    for (int c = 0; c < 128; ++c)
+        t.of[c] = static_cast<unsigned char>((iswhite(c) ? WHITE : 0) | (c == '\n' ? LINEFEED : 0) |
+                                             (issentenceend(c) ? SENTENCE : 0) | (isvowel(c) ? VOWEL : 0) |
+                                             (c == 0 ? NUL : 0));
+    return t;
+}();
+
+// The sum of the 64 byte counters of v.
+KITBAG_AVX512VBMI inline int64_t total(__m512i v)
+{
+    alignas(64) uint64_t sums[8];
+    _mm512_store_si512(sums, _mm512_sad_epu8(v, _mm512_setzero_si512()));
+    uint64_t sum = 0;
+    for (uint64_t x : sums)
+        sum += x;
+    return static_cast<int64_t>(sum);
+}
+
+// One in each byte of c that has the class bits given, zero elsewhere.
+KITBAG_AVX512VBMI inline __m512i any(__m512i c, unsigned char bits)
+{
+    return _mm512_min_epu8(_mm512_and_si512(c, _mm512_set1_epi8(static_cast<char>(bits))), _mm512_set1_epi8(1));
+}
+
+// Classifies the stretch as the plain form does, sixty-four bytes at a time: the class of each
+// byte through a two-register permute of the code table (the bytes past the stretch classed as
+// nothing), the white space a mask counted by its bits, the other classes byte counters added
+// up every 255 blocks, before any can overflow.
+KITBAG_AVX512VBMI inline void classify(const unsigned char *b, std::size_t len, uint64_t *masks, counts &n, bool &white)
+{
+    const __m512i class0 = _mm512_load_si512(classes.of), class1 = _mm512_load_si512(classes.of + 64);
+    uint64_t lastwhite = white;
+    int64_t whites = 0, runs = 0;
+    std::size_t blocks = maskcount(len);
+    for (std::size_t k = 0; k < blocks;) {
+        __m512i sentence = _mm512_setzero_si512(), lines = sentence, vowels = sentence, nuls = sentence;
+        for (std::size_t stop = std::min(blocks, k + 255); k < stop; ++k) {
+            std::size_t left = len - 64 * k;
+            __mmask64 in = left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
+            __m512i c = _mm512_maskz_permutex2var_epi8(in, class0, _mm512_maskz_loadu_epi8(in, b + 64 * k), class1);
+            uint64_t w = _mm512_test_epi8_mask(c, _mm512_set1_epi8(WHITE));
+            sentence = _mm512_add_epi8(sentence, any(c, SENTENCE));
+            lines = _mm512_add_epi8(lines, any(c, LINEFEED));
+            vowels = _mm512_add_epi8(vowels, any(c, VOWEL));
+            nuls = _mm512_add_epi8(nuls, any(c, NUL));
+            masks[k] = w;
+            whites += _mm_popcnt_u64(w);
+            runs += _mm_popcnt_u64(~w & (w << 1 | lastwhite) & in);
+            lastwhite = left >= 64 ? w >> 63 : w >> (left - 1) & 1;
+        }
+        n.sentence += total(sentence);
+        n.lines += total(lines);
+        n.vowels += total(vowels);
+        n.nuls += total(nuls);
+    }
+    n.white += whites;
+    n.runs += runs;
+    white = lastwhite;
+}
+
 // Sifts the words of the stretch as the plain form does, sixty-four bytes at a time, in the 128
 // bytes of the block before and this one: the place of the white space before each byte (a prefix
 // maximum over the places of the white-space bytes, over as many bytes as the longest word
@@ -571,6 +626,22 @@ KITBAG_AVX512VBMI inline void sift(const endsieve &s, const unsigned char *b, st
 
 }  // namespace avx512
 #endif
+
+// The classification in the form this build and this processor use.
+inline void classify(const unsigned char *b, std::size_t len, uint64_t *masks, counts &n, bool &white)
+{
+#ifdef KITBAG_SSE2
+#ifdef KITBAG_HAVE_AVX2
+    if (hasvbmi())
+        return avx512::classify(b, len, masks, n, white);
+    if (hasavx2())
+        return avx2::classify(b, len, masks, n, white);
+#endif
+    sse2::classify(b, len, masks, n, white);
+#else
+    plain::classify(b, len, masks, n, white);
+#endif
+}
 
 // Whether this processor runs a form of the sieve that takes the words a block at a time (the
 // plain form takes them a byte at a time, slower than a walk over the words themselves).

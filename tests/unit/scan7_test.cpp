@@ -1,5 +1,5 @@
 // The classification and the letter masks of the 7-bit reading: every form this machine can run
-// (the plain loop, and the SSE2 and AVX2 forms where the processor has them) against a
+// (the plain loop, and the SSE2, AVX2 and AVX-512 forms where the processor has them) against a
 // byte-by-byte model of the classes, over random blocks that hold every byte value, at every
 // alignment and length, ending where their allocation ends (so that a scan that reads past the
 // end shows under the sanitizers).
@@ -33,6 +33,8 @@ std::vector<form> forms()
 #ifdef KITBAG_HAVE_AVX2
     if (hasavx2())
         f.push_back({"avx2", scan7::avx2::classify});
+    if (scan7::hasvbmi())
+        f.push_back({"avx512", scan7::avx512::classify});
 #endif
     return f;
 }
@@ -121,12 +123,14 @@ TEST(Scan7, ShortStretchesAtEveryAlignment)
 
 // Stretches long enough that the counters are added up along the way: lengths around their
 // bounds (the plain form's 16-bit fields over 65535 bytes, the SSE2 form's byte counters over
-// 63 blocks of 64 bytes, the AVX2 form's over 127), all of one class too, where a counter would
-// overflow first, and runs of white space and words of every length.
+// 63 blocks of 64 bytes, the AVX2 form's over 127, the AVX-512 form's over 255), all of one
+// class too, where a counter would overflow first, and runs of white space and words of every
+// length.
 TEST(Scan7, LongStretchesAcrossTheCounterBounds)
 {
     std::mt19937 rng(11);
-    for (std::size_t len : {4031, 4032, 4033, 8127, 8128, 8129, 16384, 65534, 65535, 65536, 65537, 200003}) {
+    for (std::size_t len : {4031, 4032, 4033, 8127, 8128, 8129, 16319, 16320, 16321, 16384, 65534, 65535, 65536, 65537,
+                            200003}) {
         for (int fill : {-1, -2, int{' '}, '.' | 0x80, int{'\n'}, int{'Y'}, 0x80}) {
             std::vector<unsigned char> block(len, static_cast<unsigned char>(fill));
             if (fill == -1)
