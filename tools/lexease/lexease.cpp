@@ -344,20 +344,19 @@ private:
             hold(b, 64 * k + static_cast<std::size_t>(std::countr_zero(m[k])));
             lookupheld();
         }
-        // Most blocks hold no mark: the blocks that do are found first, a bit for each, without
-        // a branch a block.
-        std::size_t groups = (blocks + 63) / 64;
-        if (marked_.size() < groups)
-            marked_.resize(groups);
-        std::fill(marked_.begin(), marked_.begin() + static_cast<std::ptrdiff_t>(groups), 0);
-        for (std::size_t k = 0; k < blocks; ++k)
-            marked_[k / 64] |= uint64_t{marks_[k] != 0} << (k % 64);
-        for (std::size_t g = 0; g < groups; ++g)
-            for (uint64_t blocksmarked = marked_[g]; blocksmarked; blocksmarked &= blocksmarked - 1) {
-                std::size_t k = 64 * g + static_cast<std::size_t>(std::countr_zero(blocksmarked));
+        // Most blocks hold no mark: of every 64 blocks, the ones that do are found first, a bit
+        // for each, without a branch a block.
+        for (std::size_t first = 0; first < blocks; first += 64) {
+            std::size_t stop = std::min(blocks, first + 64);
+            uint64_t marked = 0;
+            for (std::size_t k = first; k < stop; ++k)
+                marked |= uint64_t{marks_[k] != 0} << (k - first);
+            for (; marked; marked &= marked - 1) {
+                std::size_t k = first + static_cast<std::size_t>(std::countr_zero(marked));
                 for (uint64_t marks = marks_[k]; marks; marks &= marks - 1)
                     lookupmarked(b, len, m, k, marks);
             }
+        }
         if (!white_) {  // the last word goes on past the stretch
             std::size_t k = blocks;
             while (k > 0 && m[k - 1] == 0)
@@ -476,7 +475,6 @@ private:
     bool white_ = true;         // the last byte scanned was white space (or nothing was scanned)
     std::vector<uint64_t> masks_;  // the white-space masks of the stretch
     std::vector<uint64_t> marks_;  // the word ends of the stretch that the frame's sieve marks
-    std::vector<uint64_t> marked_; // a bit for each block of the stretch that holds a mark
     runwalk runs_;
     candidate candidates_[32 * CHUNK];
     std::string held_;          // the start of a word that a stretch boundary cuts
