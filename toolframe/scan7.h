@@ -457,8 +457,9 @@ inline void sift(const endsieve &s, const unsigned char *b, std::size_t len, con
 
 }  // namespace plain
 
-// The AVX-512 form needs the byte permutes of VBMI; like the AVX2
-// forms it is compiled for those processors alone and chosen while the program runs.
+// The AVX-512 forms of the classification and the sieve need the byte permutes of VBMI (beside
+// the byte moves under a mask of simd.h's AVX-512 target): like the other such forms they are
+// compiled for those processors alone and chosen while the program runs.
 #ifdef KITBAG_HAVE_AVX2
 #define KITBAG_AVX512VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi,bmi,bmi2,popcnt,lzcnt")))
 
@@ -517,7 +518,8 @@ KITBAG_AVX512VBMI inline __m512i any(__m512i c, unsigned char bits)
 // byte through a two-register permute of the code table (the bytes past the stretch classed as
 // nothing), the white space a mask counted by its bits, the other classes byte counters added
 // up every 255 blocks, before any can overflow.
-KITBAG_AVX512VBMI inline void classify(const unsigned char *b, std::size_t len, uint64_t *masks, counts &n, bool &white)
+KITBAG_AVX512VBMI inline void classify(const unsigned char *b, std::size_t len, uint64_t *masks, counts &n,
+                                       bool &white)
 {
     const __m512i class0 = _mm512_load_si512(classes.of), class1 = _mm512_load_si512(classes.of + 64);
     uint64_t lastwhite = white;
@@ -554,8 +556,8 @@ KITBAG_AVX512VBMI inline void classify(const unsigned char *b, std::size_t len, 
 // maximum over the places of the white-space bytes, over as many bytes as the longest word
 // needs), the length of the word that ends there, and its bytes the keys take, by permutes;
 // then the keys through the tables, a table being two registers for a two-register permute.
-KITBAG_AVX512VBMI inline void sift(const endsieve &s, const unsigned char *b, std::size_t len, const uint64_t *masks,
-                               bool white, uint64_t *out)
+KITBAG_AVX512VBMI inline void sift(const endsieve &s, const unsigned char *b, std::size_t len,
+                                   const uint64_t *masks, bool white, uint64_t *out)
 {
     constexpr int TABLES = endsieve::TABLES;
     __m512i tab[TABLES][2];
