@@ -14,6 +14,7 @@
 #include "scan7.h"
 #include "toolframe.h"
 #include "wordhash.h"
+#include "wordsieve.h"
 
 namespace {
 
