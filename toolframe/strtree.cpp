@@ -505,25 +505,34 @@ std::size_t strtree<V>::size()
 }
 
 // Sorts [first, last), whose strings agree on their first depth characters (in the variant's
-// order) and whose keys are of the eight characters from there: a radix sort on the key bytes,
-// from the highest. A run is distributed into its buckets through spare when it fits there
-// (two passes in order), else in place (a chain of swaps). A run of equal keys whose strings
-// agree on all the key's characters goes on with the keys of the next eight characters, and so
-// on; a run that cannot go on (strings that end, or hold a NUL, within the key), and any short
-// run, is sorted with the full comparison from where its strings begin to differ.
+// order) and whose keys are of the eight characters from there: a multikey radix sort on the
+// keys, eight characters at a time. The bytes on which all of a run's keys agree are found in
+// one pass and passed over; a long run is distributed by the first byte on which its keys
+// differ, through spare when it fits there (two passes in order), else in place (a chain of
+// swaps); a short one is sorted on its keys alone. Each group of equal keys whose strings all
+// have the key's eight characters goes on with the keys of the next eight, read from the
+// strings once for the group rather than once for every comparison; a group that cannot go on
+// (strings that end, or hold a NUL, within the key) is sorted with the full comparison from
+// there.
 template <class V>
 void strtree<V>::sortrest(item *first, item *last, std::size_t depth, std::vector<item> &spare) const
 {
-    constexpr std::size_t SHORT = 128;
+    constexpr std::size_t SHORT = 64;
     struct run {
         item *first, *last;
-        int shift;            // the key byte to sort on; -1: sort with the full comparison
         std::size_t depth;    // the characters the run's strings agree on
+        bool whole;           // sort with the full comparison from depth
     };
-    std::vector<run> todo{{first, last, 56, depth}};
-    // A run whose keys are all equal: the next eight characters decide, when every string
-    // has them.
+    std::vector<run> todo{{first, last, depth, false}};
+    // A group of equal keys: the next eight characters decide, when every string has them.
     auto equalkeys = [&](item *from, item *to, std::size_t at) {
+        if (to - from == 2) {
+            // Two strings: one comparison reads each once, as new keys would.
+            std::string_view a = view(from[0].ref), b = view(from[1].ref);
+            if (V::compare(a.substr(at), b.substr(at)) > 0)
+                std::swap(from[0], from[1]);
+            return;
+        }
         bool onward = true;
         std::size_t next = at + 8;
         for (item *p = from; p < to; ++p) {
@@ -533,7 +542,7 @@ void strtree<V>::sortrest(item *first, item *last, std::size_t depth, std::vecto
             onward = onward && V::onward(p->key, s.size() - at);
             p->key = V::key(s.size() > next ? s.substr(next) : std::string_view());
         }
-        todo.push_back(onward ? run{from, to, 56, next} : run{from, to, -1, at});
+        todo.push_back(onward ? run{from, to, next, false} : run{from, to, at, true});
     };
     while (!todo.empty()) {
         run r = todo.back();
@@ -541,31 +550,38 @@ void strtree<V>::sortrest(item *first, item *last, std::size_t depth, std::vecto
         auto n = static_cast<std::size_t>(r.last - r.first);
         if (n < 2)
             continue;
-        auto fromdepth = [this, &r](const item &a, const item &b) {
-            return V::compare(view(a.ref).substr(r.depth), view(b.ref).substr(r.depth)) < 0;
-        };
-        if (r.shift < 0) {
+        if (r.whole) {
             // The keys are of characters past the run's end: only the strings can tell.
-            std::sort(r.first, r.last, fromdepth);
-            continue;
-        }
-        if (n < SHORT) {
-            std::sort(r.first, r.last, [&fromdepth](const item &a, const item &b) {
-                return a.key != b.key ? a.key < b.key : fromdepth(a, b);
+            std::size_t d = r.depth;
+            std::sort(r.first, r.last, [this, d](const item &a, const item &b) {
+                return V::compare(view(a.ref).substr(d), view(b.ref).substr(d)) < 0;
             });
             continue;
         }
-        std::size_t count[256] = {};
-        for (item *p = r.first; p < r.last; ++p)
-            ++count[(p->key >> r.shift) & 0xFF];
-        if (count[(r.first->key >> r.shift) & 0xFF] == n) {
-            // One value of this byte for all: nothing to move.
-            if (r.shift > 0)
-                todo.push_back(run{r.first, r.last, r.shift - 8, r.depth});
-            else
-                equalkeys(r.first, r.last, r.depth);
+        uint64_t k0 = r.first->key, differ = 0;
+        for (item *p = r.first + 1; p < r.last; ++p)
+            differ |= p->key ^ k0;
+        if (differ == 0) {
+            equalkeys(r.first, r.last, r.depth);
             continue;
         }
+        if (n < SHORT) {
+            std::sort(r.first, r.last, [](const item &a, const item &b) { return a.key < b.key; });
+            for (item *p = r.first; p < r.last;) {
+                item *q = p + 1;
+                while (q < r.last && q->key == p->key)
+                    ++q;
+                if (q - p > 1)
+                    equalkeys(p, q, r.depth);
+                p = q;
+            }
+            continue;
+        }
+        // The highest byte on which the keys differ.
+        int shift = (63 - std::countl_zero(differ)) & ~7;
+        std::size_t count[256] = {};
+        for (item *p = r.first; p < r.last; ++p)
+            ++count[(p->key >> shift) & 0xFF];
         item *head[256], *tail[256];
         item *at = r.first;
         for (int b = 0; b < 256; ++b) {
@@ -578,7 +594,7 @@ void strtree<V>::sortrest(item *first, item *last, std::size_t depth, std::vecto
             for (int b = 0; b < 256; ++b)
                 to[b] = spare.data() + (head[b] - r.first);
             for (item *p = r.first; p < r.last; ++p)
-                *to[(p->key >> r.shift) & 0xFF]++ = *p;
+                *to[(p->key >> shift) & 0xFF]++ = *p;
             std::copy(spare.data(), spare.data() + n, r.first);
         } else {
             // Each item is swapped into its bucket until the one that lands where it stood
@@ -586,10 +602,10 @@ void strtree<V>::sortrest(item *first, item *last, std::size_t depth, std::vecto
             for (int b = 0; b < 256; ++b) {
                 while (head[b] < tail[b]) {
                     item x = *head[b];
-                    auto xb = static_cast<int>((x.key >> r.shift) & 0xFF);
+                    auto xb = static_cast<int>((x.key >> shift) & 0xFF);
                     while (xb != b) {
                         std::swap(x, *head[xb]++);
-                        xb = static_cast<int>((x.key >> r.shift) & 0xFF);
+                        xb = static_cast<int>((x.key >> shift) & 0xFF);
                     }
                     *head[b]++ = x;
                 }
@@ -601,10 +617,10 @@ void strtree<V>::sortrest(item *first, item *last, std::size_t depth, std::vecto
             at += count[b];
             if (count[b] < 2)
                 continue;
-            if (r.shift > 0)
-                todo.push_back(run{from, at, r.shift - 8, r.depth});
-            else
+            if (shift == 0)
                 equalkeys(from, at, r.depth);
+            else
+                todo.push_back(run{from, at, r.depth, false});
         }
     }
 }
