@@ -191,6 +191,7 @@ strtree<V>::~strtree()
     dropindex();
     if (text_)
         munmap(text_, textroom_);
+    std::free(seen_);
 }
 
 // How many bytes the node at ref takes, its characters included.
@@ -294,7 +295,9 @@ void strtree<V>::grow(part &pt)
     ++grows_;
 }
 
-// Makes the index, sized for the strings stored so far, and fills it from them.
+// Makes the index, sized for the strings stored so far, and fills it from them. Stored repeats
+// (kept while the index was not used) are dropped, the nodes after them moved down, so that the
+// first of each string stays.
 template <class V>
 void strtree<V>::makeindex()
 {
@@ -310,17 +313,38 @@ void strtree<V>::makeindex()
             die(nomem_.tree);
         parts_[i].mask = size - 1;
     }
-    for (uint64_t ref = 0; ref < textbytes_; ref += nodesize(ref)) {
-        uint64_t h = V::hashof(view(ref));
+    uint64_t to = 0;
+    std::size_t count = 0;
+    for (uint64_t ref = 0; ref < textbytes_;) {
+        uint64_t bytes = nodesize(ref);
+        std::string_view s = view(ref);
+        uint64_t h = V::hashof(s);
         part &pt = partof(h);
         uint32_t tag = tagof(h);
         std::size_t i = tag & pt.mask;
-        while (pt.slots[i])
-            i = (i + 1) & pt.mask;
-        pt.slots[i] = (uint64_t{tag} << (64 - TAGBITS)) | ref;
-        if (++pt.used * 16 > (pt.mask + 1) * 13)
-            grow(pt);
+        bool repeat = false;
+        for (; pt.slots[i]; i = (i + 1) & pt.mask) {
+            uint64_t e = pt.slots[i];
+            if (kept_ && (e >> (64 - TAGBITS)) == tag && V::same(s, view(e & REFMASK))) {
+                repeat = true;
+                break;
+            }
+        }
+        if (!repeat) {
+            if (to != ref)
+                std::memmove(node(to), node(ref), bytes);
+            pt.slots[i] = (uint64_t{tag} << (64 - TAGBITS)) | to;
+            last_ = to;
+            to += bytes;
+            ++count;
+            if (++pt.used * 16 > (pt.mask + 1) * 13)
+                grow(pt);
+        }
+        ref += bytes;
     }
+    textbytes_ = to;
+    count_ = count;
+    kept_ = false;
 }
 
 template <class V>
@@ -355,6 +379,70 @@ bool strtree<V>::ascend(std::string_view s)
     }
     ascending_ = false;
     return false;
+}
+
+// Whether a sampled string's hash h is in the sample already; it is put there if not.
+template <class V>
+bool strtree<V>::seen(uint64_t h)
+{
+    if (h == 0)
+        h = 1;
+    if ((seenused_ + 1) * 2 > seenmask_) {
+        std::size_t size = seenmask_ ? (seenmask_ + 1) * 2 : 1024;
+        auto *fresh = static_cast<uint64_t *>(std::calloc(size, 8));
+        if (!fresh)
+            die(nomem_.tree);
+        for (std::size_t k = 0; seen_ && k <= seenmask_; ++k) {
+            if (!seen_[k])
+                continue;
+            std::size_t j = seen_[k] & (size - 1);
+            while (fresh[j])
+                j = (j + 1) & (size - 1);
+            fresh[j] = seen_[k];
+        }
+        std::free(seen_);
+        seen_ = fresh;
+        seenmask_ = size - 1;
+    }
+    for (std::size_t j = h & seenmask_;; j = (j + 1) & seenmask_) {
+        if (seen_[j] == h)
+            return true;
+        if (!seen_[j]) {
+            seen_[j] = h;
+            ++seenused_;
+            return false;
+        }
+    }
+}
+
+// Folding variant, with no index: stores s as it comes, unless repeats have been found common
+// in the sample, which s may be the one to show. False when the index is to be used.
+template <class V>
+bool strtree<V>::keep(std::string_view s)
+{
+    if (repeating_)
+        return false;
+    if (!kept_) {
+        // The strings stored in order so far belong in the sample too, so that their repeats
+        // are seen as repeats.
+        kept_ = true;
+        for (uint64_t ref = 0; ref < textbytes_; ref += nodesize(ref)) {
+            uint64_t h = V::hashof(view(ref));
+            if (h >> 58 == 0)
+                seen(h);
+        }
+    }
+    uint64_t h = V::hashof(s);
+    if (h >> 58 == 0) {
+        ++sampled_;
+        if (seen(h) && ++repeats_ * 16 > sampled_ && sampled_ >= 64) {
+            repeating_ = true;
+            return false;
+        }
+    }
+    last_ = strsave(s);
+    ++count_;
+    return true;
 }
 
 // Looks s up in the index, with h its hash, and stores or counts it; the look-up begins at the
@@ -449,6 +537,8 @@ void strtree<V>::tree(std::string_view s)
     if (!parts_) {
         if (ascending_ && ascend(s))
             return;
+        if (keep(s))
+            return;
         makeindex();
     }
     if (s.size() > RINGBYTES) {
@@ -480,6 +570,8 @@ void strtree<V>::tree(const std::string_view *batch, std::size_t n)
     if (!parts_) {
         while (j < n && ascending_ && ascend(batch[j]))
             ++j;
+        while (j < n && keep(batch[j]))
+            ++j;
         if (j == n)
             return;
         makeindex();
@@ -501,6 +593,8 @@ template <class V>
 std::size_t strtree<V>::size()
 {
     flush();
+    if (kept_)
+        makeindex();  // which drops the repeats
     return count_ + shorts_.size();
 }
 
@@ -677,12 +771,35 @@ void strtree<V>::walkprint(textout &out)
         printcounted(out, order.get(), n);
         return;
     }
+    if (kept_) {
+        printkept(out, order.get(), n);
+        return;
+    }
     // The strings are printed in an order unrelated to where they are stored: each is asked
     // for a few strings ahead.
     for (std::size_t i = 0; i < n; ++i) {
         if (i + AHEAD < n)
             __builtin_prefetch(node(order[i + AHEAD].ref));
         entry(order[i].ref);
+    }
+}
+
+// Folding variant: writes the strings of order, which may hold repeats next to each other,
+// each string once, as it was stored first (the node of the lowest number).
+template <class V>
+void strtree<V>::printkept(textout &out, const item *order, std::size_t n)
+{
+    for (std::size_t i = 0; i < n;) {
+        if (i + AHEAD < n)
+            __builtin_prefetch(node(order[i + AHEAD].ref));
+        uint64_t first = order[i].ref;
+        std::string_view s = view(first);
+        std::size_t j = i + 1;
+        for (; j < n && V::same(s, view(order[j].ref)); ++j)
+            first = std::min(first, order[j].ref);
+        out.write(view(first));
+        out.put('\n');
+        i = j;
     }
 }
 

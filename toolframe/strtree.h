@@ -383,6 +383,9 @@ private:
     void printcounted(textout &out, const item *longs, std::size_t nlongs);
     void insert(part &pt, std::size_t slot, uint32_t tag, std::string_view s);
     bool ascend(std::string_view s);
+    bool keep(std::string_view s);
+    bool seen(uint64_t h);
+    void printkept(textout &out, const item *order, std::size_t n);
     uint64_t strsave(std::string_view s);   // a new node holding a copy of s: its number
     void makeindex();
     void grow(part &pt);
@@ -405,6 +408,19 @@ private:
     // The nodes are in ascending order as stored. The counting variant keeps its short words
     // apart, so its nodes are never taken for the whole set in order.
     bool ascending_ = !V::counting;
+
+    // Folding variant: from the first string out of order on, while repeats are rare, each
+    // string is stored as it comes, a repeat too, with no index: the sort puts the repeats of
+    // a string next to each other, and printing keeps the first stored. Whether repeats are
+    // rare is judged from a sample of the strings (those whose hash has its top 6 bits zero,
+    // so that a string and its repeats are in it or out of it together), kept as their hashes
+    // in a small set: once more than one in 16 of the sample are repeats, the index is made,
+    // the repeats stored so far dropped, and used from then on.
+    bool kept_ = false;          // the nodes may hold repeats
+    bool repeating_ = V::counting;  // repeats are common: the index is used
+    uint64_t *seen_ = nullptr;   // the sample's hashes, open addressing; zero is an empty slot
+    std::size_t seenmask_ = 0, seenused_ = 0;
+    uint64_t sampled_ = 0, repeats_ = 0;
 
     // Counting variant: the words of 1 to 16 characters; the nodes and the index hold the
     // longer ones.

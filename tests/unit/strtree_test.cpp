@@ -363,6 +363,26 @@ std::vector<std::string> mixed(int count, unsigned seed)
     return v;
 }
 
+// The folding model for many strings: the first spellings, found through a map on the folded
+// string (the list model is too slow for this many), in slowfoldcmp order.
+std::string manyfolding(const std::vector<std::string> &v)
+{
+    std::vector<std::string> first;
+    std::map<std::string, bool> seen;
+    for (const auto &s : v) {
+        std::string key = s;
+        for (char &ch : key)
+            ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+        if (seen.emplace(key, true).second)
+            first.push_back(s);
+    }
+    std::sort(first.begin(), first.end(), [](const std::string &a, const std::string &b) { return slowfoldcmp(a, b) < 0; });
+    std::string want;
+    for (const auto &s : first)
+        want += s + "\n";
+    return want;
+}
+
 TEST(Strtree, ManyStringsInBatchesAndOneAtATimePrintTheModel)
 {
     // Enough strings for the sort's runs to be distributed both through its spare room and in
@@ -386,24 +406,79 @@ TEST(Strtree, ManyStringsInBatchesAndOneAtATimePrintTheModel)
         i += n;
     }
     EXPECT_EQ(printed(c), modelcounting(v));
-    std::vector<std::string> first;
+    EXPECT_EQ(printed(f), manyfolding(v));
+}
+
+// Lines of the kind the cross-reference chain sorts: a word, blanks and a line number, in the
+// order of the text, some of the words in their other case.
+std::vector<std::string> records(int count, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<std::string> v;
+    for (int i = 0; i < count; ++i) {
+        char b[32];
+        auto word = static_cast<unsigned>(rng() % 3000);
+        std::snprintf(b, sizeof b, "%c%u%11d", rng() % 3 ? 'w' : 'W', word, i / 7);
+        v.emplace_back(b);
+    }
+    return v;
+}
+
+TEST(Strtree, RepeatsFewOrManyRareOrLatePrintTheModel)
+{
+    // The same set of strings given so that repeats are rare throughout, so that they become
+    // common part of the way through (all earlier strings come again, in the other case, in
+    // another order, then new ones), and so that a run in order is followed by its repeats;
+    // each given one at a time and in batches, and printed, asked its size, added to and
+    // printed again.
+    auto rare = records(40000, 7);
+    for (int i = 0; i < 400; ++i)
+        rare.push_back(rare[static_cast<std::size_t>(i) * 97]);
+    std::vector<std::string> late(rare.begin(), rare.begin() + 20000);
     {
-        // The model's first spellings, found through a map on the folded string (the list
-        // model is too slow for this many).
-        std::map<std::string, bool> seen;
-        for (const auto &s : v) {
-            std::string key = s;
-            for (char &ch : key)
-                ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
-            if (seen.emplace(key, true).second)
-                first.push_back(s);
+        std::vector<std::string> again = late;
+        std::shuffle(again.begin(), again.end(), std::mt19937(3));
+        for (auto &s : again)
+            for (char &c : s)
+                c = static_cast<char>(c == 'w' ? 'W' : c == 'W' ? 'w' : c);
+        late.insert(late.end(), again.begin(), again.end());
+        late.insert(late.end(), rare.begin() + 20000, rare.end());
+    }
+    std::vector<std::string> ordered = mixed(3000, 8);
+    std::sort(ordered.begin(), ordered.end(), [](const std::string &a, const std::string &b) { return slowfoldcmp(a, b) < 0; });
+    {
+        std::vector<std::string> again = ordered;
+        std::shuffle(again.begin(), again.end(), std::mt19937(4));
+        ordered.insert(ordered.end(), again.begin(), again.end());
+        auto more = mixed(3000, 9);
+        ordered.insert(ordered.end(), more.begin(), more.end());
+    }
+    for (const auto *v : {&rare, &late, &ordered}) {
+        for (bool batches : {false, true}) {
+            folding f;
+            std::size_t half = v->size() / 2;
+            auto give = [&](std::size_t from, std::size_t to) {
+                if (!batches) {
+                    for (std::size_t i = from; i < to; ++i)
+                        f.tree((*v)[i]);
+                    return;
+                }
+                std::vector<std::string_view> batch((*v).begin() + static_cast<std::ptrdiff_t>(from),
+                                                    (*v).begin() + static_cast<std::ptrdiff_t>(to));
+                for (std::size_t i = 0; i < batch.size(); i += 300)
+                    f.tree(batch.data() + i, std::min<std::size_t>(300, batch.size() - i));
+            };
+            give(0, half);
+            std::vector<std::string> first(v->begin(), v->begin() + static_cast<std::ptrdiff_t>(half));
+            ASSERT_EQ(printed(f), manyfolding(first));
+            give(half, half + half / 2);
+            first.assign(v->begin(), v->begin() + static_cast<std::ptrdiff_t>(half + half / 2));
+            std::string want = manyfolding(first);
+            EXPECT_EQ(f.size(), static_cast<std::size_t>(std::count(want.begin(), want.end(), '\n')));
+            give(half + half / 2, v->size());
+            ASSERT_EQ(printed(f), manyfolding(*v)) << (v == &rare ? "rare" : v == &late ? "late" : "ordered") << batches;
         }
     }
-    std::sort(first.begin(), first.end(), [](const std::string &a, const std::string &b) { return slowfoldcmp(a, b) < 0; });
-    std::string want;
-    for (const auto &s : first)
-        want += s + "\n";
-    EXPECT_EQ(printed(f), want);
 }
 
 TEST(Strtree, CountedWordsFromTheTextAndGivenWholeAgree)
