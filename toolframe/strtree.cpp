@@ -116,28 +116,9 @@ void *growmap(void *old, std::size_t oldsize, std::size_t size)
 int foldcmp(std::string_view s, std::string_view t)
 {
     std::size_t n = s.size() < t.size() ? s.size() : t.size();
-    std::size_t i = 0;
-    if constexpr (little) {
-        // Eight characters at a time while they agree; the first difference is then found in
-        // the folded words.
-        for (; i + 8 <= n; i += 8) {
-            uint64_t a, b;
-            std::memcpy(&a, s.data() + i, 8);
-            std::memcpy(&b, t.data() + i, 8);
-            if (a == b)
-                continue;
-            uint64_t d = fold8(a) ^ fold8(b);
-            if (d == 0)
-                continue;
-            i += static_cast<std::size_t>(std::countr_zero(d) >> 3);
-            return up(s[i]) - up(t[i]);
-        }
-    }
-    for (; i < n; ++i) {
-        int a = up(s[i]), b = up(t[i]);
-        if (a != b)
-            return a - b;
-    }
+    std::size_t i = foldmismatch(s.data(), t.data(), n);
+    if (i < n)
+        return up(s[i]) - up(t[i]);
     if (s.size() == t.size())
         return 0;
     if (s.size() < t.size())

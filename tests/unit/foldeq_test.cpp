@@ -1,6 +1,6 @@
-// Folded equality: the plain form and the vector one, where there is one, against the
-// definition byte by byte, on stretches of every length at every alignment, of every byte
-// value, that end where the readable memory ends.
+// Folded equality and where it first fails: the plain forms and the vector ones, where there
+// are, against the definition byte by byte, on stretches of every length at every alignment,
+// of every byte value, that end where the readable memory ends.
 #include "foldeq.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +43,15 @@ private:
     std::size_t page_;
 };
 
+// The first position at which the n bytes at a and b are not folded equal, or n.
+std::size_t mismatchreference(const unsigned char *a, const unsigned char *b, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        if (!reference(a + i, b + i, 1))
+            return i;
+    return n;
+}
+
 // Both forms (and the one the build uses) against the definition, on the n bytes at a and b.
 void expectagree(const unsigned char *a, const unsigned char *b, std::size_t n, const char *what)
 {
@@ -50,10 +59,14 @@ void expectagree(const unsigned char *a, const unsigned char *b, std::size_t n, 
     auto *y = reinterpret_cast<const char *>(b);
     bool want = reference(a, b, n);
     EXPECT_EQ(foldeqplain(x, y, n), want) << "plain, " << what << ", " << n << " bytes";
+    std::size_t at = mismatchreference(a, b, n);
+    EXPECT_EQ(foldmismatchplain(x, y, n), at) << "plain mismatch, " << what << ", " << n << " bytes";
 #ifdef KITBAG_HAVE_SSE2
     EXPECT_EQ(foldeqsse2(x, y, n), want) << "vector, " << what << ", " << n << " bytes";
+    EXPECT_EQ(foldmismatchsse2(x, y, n), at) << "vector mismatch, " << what << ", " << n << " bytes";
 #endif
     EXPECT_EQ(foldeq(x, y, n), want) << "foldeq, " << what << ", " << n << " bytes";
+    EXPECT_EQ(foldmismatch(x, y, n), at) << "foldmismatch, " << what << ", " << n << " bytes";
 }
 
 TEST(FoldEq, EveryPairOfBytesInEveryPosition)
@@ -74,13 +87,16 @@ TEST(FoldEq, EveryPairOfBytesInEveryPosition)
                     a[at] = static_cast<unsigned char>(x);
                     b[at] = static_cast<unsigned char>(y);
                     bool want = reference(a, b, n);
+                    std::size_t first = want ? n : at;
                     auto *p = reinterpret_cast<const char *>(a);
                     auto *q = reinterpret_cast<const char *>(b);
                     std::string where = std::to_string(x) + " against " + std::to_string(y) + " at " +
                                         std::to_string(at) + " of " + std::to_string(n);
                     ASSERT_EQ(foldeqplain(p, q, n), want) << "plain: " << where;
+                    ASSERT_EQ(foldmismatchplain(p, q, n), first) << "plain mismatch: " << where;
 #ifdef KITBAG_HAVE_SSE2
                     ASSERT_EQ(foldeqsse2(p, q, n), want) << "vector: " << where;
+                    ASSERT_EQ(foldmismatchsse2(p, q, n), first) << "vector mismatch: " << where;
 #endif
                 }
             }
@@ -107,7 +123,8 @@ TEST(FoldEq, RandomStretchesOfEveryLengthAndAlignment)
                     bool isletter = (a[i] | 0x20) >= 'a' && (a[i] | 0x20) <= 'z';
                     b[i] = isletter && rng() % 2 ? static_cast<unsigned char>(a[i] ^ 0x20) : a[i];
                 }
-                if (n > 0 && round % 2 == 1)
+                // None, one byte changed, or (for where the first difference is) two.
+                for (int k = 0; k < round % 3 && n > 0; ++k)
                     b[rng() % n] ^= static_cast<unsigned char>(1u << (rng() % 8));
                 expectagree(a, b, n, atend ? "at the end of the memory" : "inside a buffer");
             }
