@@ -579,26 +579,22 @@ std::size_t strtree<V>::size()
     return count_ + shorts_.size();
 }
 
-// Sorts [first, last), whose strings agree on their first depth characters (in the variant's
-// order) and whose keys are of the eight characters from there: a multikey radix sort on the
-// keys, eight characters at a time. The bytes on which all of a run's keys agree are found in
-// one pass and passed over; a long run is distributed by the first byte on which its keys
-// differ, through spare when it fits there (two passes in order), else in place (a chain of
-// swaps); a short one is sorted on its keys alone. Each group of equal keys whose strings all
-// have the key's eight characters goes on with the keys of the next eight, read from the
-// strings once for the group rather than once for every comparison; a group that cannot go on
-// (strings that end, or hold a NUL, within the key) is sorted with the full comparison from
-// there.
+// Sorts the runs of todo, each of whose strings agree on their first depth characters (in the
+// variant's order) and whose keys are of the eight characters from there: a multikey radix
+// sort on the keys, eight characters at a time. In one pass over a run's keys, the bytes on
+// which all agree are found and passed over, and keys already in order are seen as such; a long
+// run is distributed by the first byte on which its keys differ, through spare when it fits
+// there (two passes in order, which keep the order of the items of each byte), else in place
+// (a chain of swaps); a short one is sorted on its keys alone. Each group of equal keys whose
+// strings all have the key's eight characters goes on with the keys of the next eight, read
+// from the strings once for the group rather than once for every comparison; a group that
+// cannot go on (strings that end, or hold a NUL, within the key) is sorted with the full
+// comparison from there.
 template <class V>
-void strtree<V>::sortrest(item *first, item *last, std::size_t depth, std::vector<item> &spare) const
+void strtree<V>::sortrest(std::vector<sortrun> &todo, std::vector<item> &spare) const
 {
     constexpr std::size_t SHORT = 64;
-    struct run {
-        item *first, *last;
-        std::size_t depth;    // the characters the run's strings agree on
-        bool whole;           // sort with the full comparison from depth
-    };
-    std::vector<run> todo{{first, last, depth, false}};
+    using run = sortrun;
     // A group of equal keys: the next eight characters decide, when every string has them.
     auto equalkeys = [&](item *from, item *to, std::size_t at) {
         if (to - from == 2) {
@@ -634,14 +630,20 @@ void strtree<V>::sortrest(item *first, item *last, std::size_t depth, std::vecto
             continue;
         }
         uint64_t k0 = r.first->key, differ = 0;
-        for (item *p = r.first + 1; p < r.last; ++p)
+        bool inorder = true;
+        for (item *p = r.first + 1; p < r.last; ++p) {
             differ |= p->key ^ k0;
+            inorder &= p[-1].key <= p->key;
+        }
         if (differ == 0) {
             equalkeys(r.first, r.last, r.depth);
             continue;
         }
-        if (n < SHORT) {
-            std::sort(r.first, r.last, [](const item &a, const item &b) { return a.key < b.key; });
+        if (n < SHORT || inorder) {
+            // Keys in order are left as they are (the items of a string that came in order, as
+            // they lie in arrival order); only the groups of equal keys are left to sort.
+            if (!inorder)
+                std::sort(r.first, r.last, [](const item &a, const item &b) { return a.key < b.key; });
             for (item *p = r.first; p < r.last;) {
                 item *q = p + 1;
                 while (q < r.last && q->key == p->key)
@@ -700,27 +702,60 @@ void strtree<V>::sortrest(item *first, item *last, std::size_t depth, std::vecto
     }
 }
 
-// Puts the strings in order. Input that came in order (or in reverse order) needs one pass of
-// comparisons; any other is sorted by sortrest.
+// Makes the items of the stored strings in order, and returns how many there are. Strings
+// stored in order (or in reverse order) need one pass of comparisons, as the items are made;
+// others are sorted by sortrest, many first placed by the first two bytes of their keys, from
+// a count of them (the items of each in the order their strings are stored).
 template <class V>
-void strtree<V>::sort(item *order, std::size_t n) const
+std::size_t strtree<V>::sort(item *order) const
 {
     auto less = [this](const item &a, const item &b) {
         if (a.key != b.key)
             return a.key < b.key;
         return V::compare(view(a.ref), view(b.ref)) < 0;
     };
-    if (std::is_sorted(order, order + n, less))
-        return;
-    auto more = [&less](const item &a, const item &b) { return less(b, a); };
-    if (std::is_sorted(order, order + n, more)) {
-        std::reverse(order, order + n);
-        return;
+    constexpr std::size_t PLACED = std::size_t{1} << 16;
+    const bool placed = count_ >= PLACED && count_ <= UINT32_MAX;
+    std::vector<uint32_t> start(placed ? PLACED + 1 : 0);
+    bool up = true, down = true;
+    item prev{};
+    std::size_t n = 0;
+    for (uint64_t ref = 0; ref < textbytes_; ref += nodesize(ref), ++n) {
+        item x{V::key(view(ref)), ref};
+        if (n > 0 && (up || down)) {
+            up = up && !less(x, prev);
+            down = down && !less(prev, x);
+        }
+        if (placed)
+            ++start[(x.key >> 48) + 1];
+        prev = x;
+    }
+    std::vector<sortrun> todo;
+    if (!placed || up || down) {
+        std::size_t k = 0;
+        for (uint64_t ref = 0; ref < textbytes_; ref += nodesize(ref))
+            order[k++] = item{V::key(view(ref)), ref};
+        if (down && !up)
+            std::reverse(order, order + n);
+        if (up || down)
+            return n;
+        todo.push_back(sortrun{order, order + n, 0, false});
+    } else {
+        for (std::size_t b = 0; b < PLACED; ++b)
+            start[b + 1] += start[b];
+        for (std::size_t b = 0; b < PLACED; ++b)
+            if (start[b + 1] - start[b] > 1)
+                todo.push_back(sortrun{order + start[b], order + start[b + 1], 0, false});
+        for (uint64_t ref = 0; ref < textbytes_; ref += nodesize(ref)) {
+            item x{V::key(view(ref)), ref};
+            order[start[x.key >> 48]++] = x;
+        }
     }
     // Spare room for a quarter of the strings, less than the index that was let go held:
     // every run but the largest fits in it.
     std::vector<item> spare(n / 4);
-    sortrest(order, order + n, 0, spare);
+    sortrest(todo, spare);
+    return n;
 }
 
 template <class V>
@@ -744,10 +779,7 @@ void strtree<V>::walkprint(textout &out)
     // Memory for the order and the sort comes from the allocator, whose failure ends the run
     // through the frame ("<program>: out of memory").
     std::unique_ptr<item[]> order(new item[count_]);
-    std::size_t n = 0;
-    for (uint64_t ref = 0; ref < textbytes_; ref += nodesize(ref))
-        order[n++] = item{V::key(view(ref)), ref};
-    sort(order.get(), n);
+    std::size_t n = sort(order.get());
     if constexpr (V::counting) {
         printcounted(out, order.get(), n);
         return;

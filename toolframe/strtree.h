@@ -370,8 +370,14 @@ private:
     };
 
     void flush();
-    void sort(item *order, std::size_t n) const;
-    void sortrest(item *first, item *last, std::size_t depth, std::vector<item> &spare) const;
+    // A run of the sort: items whose strings agree on their first depth characters.
+    struct sortrun {
+        item *first, *last;
+        std::size_t depth;
+        bool whole;   // to be sorted with the full comparison from depth
+    };
+    std::size_t sort(item *order) const;
+    void sortrest(std::vector<sortrun> &todo, std::vector<item> &spare) const;
     // The stages of a look-up: asking for the home slot, asking for the stored string the
     // slots name, and placing. Inlined where they are used: as calls that only ask for memory,
     // the compiler would take them for ones without effect and drop them.

@@ -481,6 +481,53 @@ TEST(Strtree, RepeatsFewOrManyRareOrLatePrintTheModel)
     }
 }
 
+TEST(Strtree, MoreStringsThanTheSortPlacesByTheirFirstBytesPrintTheModel)
+{
+    // Enough distinct strings for the sort to place them by the first two bytes of their keys
+    // first: records whose words share beginnings and come in the order of their numbers, and
+    // longer strings, given shuffled, in order and in reverse order; the counting variant's
+    // strings of more than 16 characters go the same way.
+    auto v = records(90000, 12);
+    auto more = mixed(30000, 13);
+    v.insert(v.end(), more.begin(), more.end());
+    // Each also after a string out of order, so that the set is not built as one in order.
+    std::vector<std::string> first{"~", "!"};
+    // Where two printed texts first differ, rather than a difference of every line.
+    auto differs = [](const std::string &got, const std::string &w) {
+        std::size_t at = std::mismatch(got.begin(), got.end(), w.begin(), w.end()).first - got.begin();
+        std::size_t line = got.rfind('\n', at == 0 ? 0 : at - 1);
+        line = line == std::string::npos ? 0 : line + 1;
+        return testing::PrintToString(got.substr(line, 60)) + " printed for " + testing::PrintToString(w.substr(line, 60));
+    };
+    std::vector<std::string> sorted(v);
+    std::sort(sorted.begin(), sorted.end(), [](const std::string &a, const std::string &b) { return slowfoldcmp(a, b) < 0; });
+    std::vector<std::string> reversed(sorted.rbegin(), sorted.rend());
+    std::vector<std::string> shuffled(v);
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(14));
+    for (const auto *order : {&v, &shuffled, &sorted, &reversed}) {
+        for (bool before : {false, true}) {
+            folding f;
+            std::vector<std::string> all;
+            if (before)
+                all = first;
+            all.insert(all.end(), order->begin(), order->end());
+            for (const auto &s : all)
+                f.tree(s);
+            std::string got = printed(f), want = manyfolding(all);
+            ASSERT_TRUE(got == want) << differs(got, want) << (before ? " after two out of order" : "");
+        }
+    }
+    std::vector<std::string> longs;
+    for (const auto &s : v)
+        longs.push_back(s + "-and-more-than-sixteen");
+    std::shuffle(longs.begin(), longs.end(), std::mt19937(15));
+    counting c;
+    for (const auto &s : longs)
+        c.tree(s);
+    std::string got = printed(c), wantcounted = modelcounting(longs);
+    EXPECT_TRUE(got == wantcounted) << differs(got, wantcounted);
+}
+
 TEST(Strtree, CountedWordsFromTheTextAndGivenWholeAgree)
 {
     // countwords reads 16 bytes from each word's start and looks only at the word's own: the
