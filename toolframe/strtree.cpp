@@ -95,6 +95,24 @@ uint64_t hashbytes(std::string_view s, uint64_t mask)
     return mum(acc ^ K0, (acc >> 29) ^ K2);
 }
 
+// Whether a string is in the sample by which the folding variant judges how often strings
+// repeat: a cheap mix of all its bytes (masked with mask, so that equal strings mix alike),
+// for about one string in 64.
+bool sampled(std::string_view s, uint64_t mask)
+{
+    const char *p = s.data();
+    std::size_t n = s.size();
+    uint64_t w = 0;
+    if (n < 8) {
+        w = load(p, n) & mask;
+    } else {
+        for (std::size_t i = 0; i + 8 < n; i += 8)
+            w ^= load8(p + i) & mask;
+        w = std::rotl(w, 29) ^ (load8(p + n - 8) & mask);
+    }
+    return mum(w ^ K0, n ^ K1) >> 58 == 0;
+}
+
 // The region of the stored strings grows by remapping, which moves no bytes; it is given huge
 // pages once it is large enough to fill some.
 constexpr std::size_t HUGE = 2u << 20;
@@ -407,16 +425,13 @@ bool strtree<V>::keep(std::string_view s)
         // The strings stored in order so far belong in the sample too, so that their repeats
         // are seen as repeats.
         kept_ = true;
-        for (uint64_t ref = 0; ref < textbytes_; ref += nodesize(ref)) {
-            uint64_t h = V::hashof(view(ref));
-            if (h >> 58 == 0)
-                seen(h);
-        }
+        for (uint64_t ref = 0; ref < textbytes_; ref += nodesize(ref))
+            if (sampled(view(ref), V::hashmask))
+                seen(V::hashof(view(ref)));
     }
-    uint64_t h = V::hashof(s);
-    if (h >> 58 == 0) {
+    if (sampled(s, V::hashmask)) {
         ++sampled_;
-        if (seen(h) && ++repeats_ * 16 > sampled_ && sampled_ >= 64) {
+        if (seen(V::hashof(s)) && ++repeats_ * 16 > sampled_ && sampled_ >= 64) {
             repeating_ = true;
             return false;
         }
