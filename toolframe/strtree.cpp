@@ -129,6 +129,38 @@ void *growmap(void *old, std::size_t oldsize, std::size_t size)
     return p;
 }
 
+// Room for n items of T, which are not made (T is a plain type): a large one is mapped on its
+// own and given huge pages, as the stored strings' region is, since the sort fills every page
+// of it at once; a small one, or one the system cannot map, comes from the allocator.
+template <class T>
+class bigarray {
+public:
+    explicit bigarray(std::size_t n) : bytes_(n * sizeof(T))
+    {
+        if (bytes_ >= 2 * HUGE)
+            p_ = static_cast<T *>(growmap(nullptr, 0, bytes_));
+        mapped_ = p_ != nullptr;
+        if (!mapped_)
+            p_ = static_cast<T *>(::operator new(bytes_ ? bytes_ : 1));
+    }
+    ~bigarray()
+    {
+        if (mapped_)
+            munmap(p_, bytes_);
+        else
+            ::operator delete(p_);
+    }
+    bigarray(const bigarray &) = delete;
+    bigarray &operator=(const bigarray &) = delete;
+    T *get() const { return p_; }
+    T &operator[](std::size_t i) const { return p_[i]; }
+
+private:
+    std::size_t bytes_;
+    T *p_ = nullptr;
+    bool mapped_ = false;
+};
+
 }  // namespace
 
 int foldcmp(std::string_view s, std::string_view t)
@@ -606,7 +638,7 @@ std::size_t strtree<V>::size()
 // cannot go on (strings that end, or hold a NUL, within the key) is sorted with the full
 // comparison from there.
 template <class V>
-void strtree<V>::sortrest(std::vector<sortrun> &todo, std::vector<item> &spare) const
+void strtree<V>::sortrest(std::vector<sortrun> &todo, item *spare, std::size_t sparesize) const
 {
     constexpr std::size_t SHORT = 64;
     using run = sortrun;
@@ -681,13 +713,13 @@ void strtree<V>::sortrest(std::vector<sortrun> &todo, std::vector<item> &spare) 
             at += count[b];
             tail[b] = at;
         }
-        if (n <= spare.size()) {
+        if (n <= sparesize) {
             item *to[256];
             for (int b = 0; b < 256; ++b)
-                to[b] = spare.data() + (head[b] - r.first);
+                to[b] = spare + (head[b] - r.first);
             for (item *p = r.first; p < r.last; ++p)
                 *to[(p->key >> shift) & 0xFF]++ = *p;
-            std::copy(spare.data(), spare.data() + n, r.first);
+            std::copy(spare, spare + n, r.first);
         } else {
             // Each item is swapped into its bucket until the one that lands where it stood
             // belongs there.
@@ -768,8 +800,8 @@ std::size_t strtree<V>::sort(item *order) const
     }
     // Spare room for a quarter of the strings, less than the index that was let go held:
     // every run but the largest fits in it.
-    std::vector<item> spare(n / 4);
-    sortrest(todo, spare);
+    bigarray<item> spare(n / 4);
+    sortrest(todo, spare.get(), n / 4);
     return n;
 }
 
@@ -791,9 +823,9 @@ void strtree<V>::walkprint(textout &out)
             entry(ref);
         return;
     }
-    // Memory for the order and the sort comes from the allocator, whose failure ends the run
-    // through the frame ("<program>: out of memory").
-    std::unique_ptr<item[]> order(new item[count_]);
+    // Memory for the order and the sort that the system cannot give comes from the allocator,
+    // whose failure ends the run through the frame ("<program>: out of memory").
+    bigarray<item> order(count_);
     std::size_t n = sort(order.get());
     if constexpr (V::counting) {
         printcounted(out, order.get(), n);

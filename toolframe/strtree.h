@@ -377,7 +377,7 @@ private:
         bool whole;   // to be sorted with the full comparison from depth
     };
     std::size_t sort(item *order) const;
-    void sortrest(std::vector<sortrun> &todo, std::vector<item> &spare) const;
+    void sortrest(std::vector<sortrun> &todo, item *spare, std::size_t sparesize) const;
     // The stages of a look-up: asking for the home slot, asking for the stored string the
     // slots name, and placing. Inlined where they are used: as calls that only ask for memory,
     // the compiler would take them for ones without effect and drop them.
