@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <tuple>
 #include <sys/mman.h>
 #include <vector>
@@ -653,14 +654,73 @@ void strtree<V>::sortrest(std::vector<sortrun> &todo, item *spare, std::size_t s
         }
         bool onward = true;
         std::size_t next = at + 8;
+        // The first strings are asked for together, the others each a few strings ahead.
+        for (item *p = from; p < to && p < from + AHEAD; ++p)
+            __builtin_prefetch(node(p->ref) + 1 + next);
         for (item *p = from; p < to; ++p) {
             if (p + AHEAD < to)
-                __builtin_prefetch(node(p[AHEAD].ref));
+                __builtin_prefetch(node(p[AHEAD].ref) + 1 + next);
             std::string_view s = view(p->ref);
             onward = onward && V::onward(p->key, s.size() - at);
             p->key = V::key(s.size() > next ? s.substr(next) : std::string_view());
         }
         todo.push_back(onward ? run{from, to, next, false} : run{from, to, at, true});
+    };
+    // A long run of few different keys (a string's records, many of a word) is put in order
+    // by its keys at once: each different key is found in a small table, the keys put in
+    // order, and the items placed through spare by the rank of their key, in the order they
+    // were (two passes); each group of equal keys is left to go on. False, with the run as it
+    // was, when it has too many different keys for that (more than one in three of its items,
+    // or MANYKEYS): a distribution by a byte then serves better.
+    constexpr std::size_t MANYKEYS = 4096, KEYSLOTS = 2 * MANYKEYS;
+    uint64_t keys[MANYKEYS];
+    uint32_t counts[MANYKEYS], ranked[MANYKEYS];
+    uint16_t slots[KEYSLOTS];
+    std::vector<uint16_t> keyno;
+    auto bykeys = [&](const run &r) {
+        auto n = static_cast<std::size_t>(r.last - r.first);
+        std::size_t most = std::min(MANYKEYS, n / 3), size = 16;
+        while (size < 2 * most)
+            size *= 2;
+        const int bits = std::countr_zero(size);
+        std::fill(slots, slots + size, uint16_t{0xFFFF});
+        if (keyno.size() < n)
+            keyno.resize(n);
+        std::size_t found = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            uint64_t k = r.first[i].key;
+            std::size_t h = static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+            while (slots[h] != 0xFFFF && keys[slots[h]] != k)
+                h = (h + 1) & (size - 1);
+            if (slots[h] == 0xFFFF) {
+                // Keys that keep being new (half of those so far) soon show a run of many.
+                if (found == most || found * 2 > i + 16)
+                    return false;
+                keys[found] = k;
+                counts[found] = 0;
+                slots[h] = static_cast<uint16_t>(found++);
+            }
+            ++counts[slots[h]];
+            keyno[i] = slots[h];
+        }
+        std::iota(ranked, ranked + found, 0u);
+        std::sort(ranked, ranked + found, [&keys](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+        uint32_t start[MANYKEYS], at = 0;
+        for (std::size_t j = 0; j < found; ++j) {
+            start[ranked[j]] = at;
+            at += counts[ranked[j]];
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            spare[start[keyno[i]]++] = r.first[i];
+        std::copy(spare, spare + n, r.first);
+        item *from = r.first;
+        for (std::size_t j = 0; j < found; ++j) {
+            item *to = from + counts[ranked[j]];
+            if (to - from > 1)
+                equalkeys(from, to, r.depth);
+            from = to;
+        }
+        return true;
     };
     while (!todo.empty()) {
         run r = todo.back();
@@ -701,6 +761,8 @@ void strtree<V>::sortrest(std::vector<sortrun> &todo, item *spare, std::size_t s
             }
             continue;
         }
+        if (n <= sparesize && bykeys(r))
+            continue;
         // The highest byte on which the keys differ.
         int shift = (63 - std::countl_zero(differ)) & ~7;
         std::size_t count[256] = {};

@@ -410,16 +410,20 @@ TEST(Strtree, ManyStringsInBatchesAndOneAtATimePrintTheModel)
 }
 
 // Lines of the kind the cross-reference chain sorts: a word, blanks and a line number, in the
-// order of the text, some of the words in their other case.
+// order of the text, some of the words in their other case, a few words much more common than
+// the others.
 std::vector<std::string> records(int count, unsigned seed)
 {
     std::mt19937 rng(seed);
     std::vector<std::string> v;
     for (int i = 0; i < count; ++i) {
-        char b[32];
-        auto word = static_cast<unsigned>(rng() % 3000);
-        std::snprintf(b, sizeof b, "%c%u%11d", rng() % 3 ? 'w' : 'W', word, i / 7);
-        v.emplace_back(b);
+        std::string w;
+        for (auto k = rng() % 8 ? rng() % 2000 : rng() % 100000; w.empty() || k; k /= 26)
+            w += static_cast<char>((w.empty() && rng() % 3 == 0 ? 'A' : 'a') + k % 26);
+        char num[16];
+        std::snprintf(num, sizeof num, "%11d", i / 7);
+        v.push_back(w);
+        v.back() += num;
     }
     return v;
 }
