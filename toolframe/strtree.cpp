@@ -189,11 +189,9 @@ int countingtree::compare(std::string_view s, std::string_view t)
 
 // The first eight bytes, the first one highest, zeros after the end: byte order, with a string
 // that ends ordering before one that goes on.
-uint64_t countingtree::key(std::string_view s)
-{
-    uint64_t w = load(s.data(), s.size());
-    return __builtin_bswap64(w);
-}
+uint64_t countingtree::keyword(uint64_t w) { return __builtin_bswap64(w); }
+
+uint64_t countingtree::key(std::string_view s) { return keyword(load(s.data(), s.size())); }
 
 uint64_t countingtree::hashof(std::string_view s) { return hashbytes(s, hashmask); }
 
@@ -201,14 +199,16 @@ uint64_t countingtree::hashof(std::string_view s) { return hashbytes(s, hashmask
 // characters becomes the unsigned order of key bytes. From the first NUL character or the end of
 // the string on, every key byte is 0x80 (a NUL's own key byte): a string that ends and one that
 // goes on with a NUL there get equal keys from that point, and the full comparison decides.
-uint64_t foldingtree::key(std::string_view s)
+uint64_t foldingtree::keyword(uint64_t w)
 {
-    uint64_t w = fold8(load(s.data(), s.size()));
+    w = fold8(w);
     uint64_t zeros = (w - ONES) & ~w & HIGHS;  // exact up to the first zero byte
     if (zeros)
         w &= (zeros & (0 - zeros)) - 1;  // keeps the bytes below the first zero byte
     return __builtin_bswap64(w ^ HIGHS);
 }
+
+uint64_t foldingtree::key(std::string_view s) { return keyword(load(s.data(), s.size())); }
 
 uint64_t foldingtree::hashof(std::string_view s) { return hashbytes(s, hashmask); }
 
@@ -234,6 +234,22 @@ uint64_t strtree<V>::nodesize(uint64_t ref) const
     if (n[0] < 255)
         return COUNTBYTES + 1 + n[0];
     return COUNTBYTES + 9 + load8(n + 1);
+}
+
+// The key of the stored string at ref from its character at on: its eight bytes there read
+// at once (the region has room after the last node) and those past its end cleared.
+template <class V>
+uint64_t strtree<V>::keyat(uint64_t ref, std::size_t at) const
+{
+    std::string_view s = view(ref);
+    if (at >= s.size())
+        return V::keyword(0);
+    uint64_t w = load8(s.data() + at);
+    if constexpr (!little)
+        w = __builtin_bswap64(w);
+    if (std::size_t left = s.size() - at; left < 8)
+        w &= (uint64_t{1} << (8 * left)) - 1;
+    return V::keyword(w);
 }
 
 template <class V>
@@ -662,7 +678,7 @@ void strtree<V>::sortrest(std::vector<sortrun> &todo, item *spare, std::size_t s
                 __builtin_prefetch(node(p[AHEAD].ref) + 1 + next);
             std::string_view s = view(p->ref);
             onward = onward && V::onward(p->key, s.size() - at);
-            p->key = V::key(s.size() > next ? s.substr(next) : std::string_view());
+            p->key = keyat(p->ref, next);
         }
         todo.push_back(onward ? run{from, to, next, false} : run{from, to, at, true});
     };
@@ -830,7 +846,7 @@ std::size_t strtree<V>::sort(item *order) const
     item prev{};
     std::size_t n = 0;
     for (uint64_t ref = 0; ref < textbytes_; ref += nodesize(ref), ++n) {
-        item x{V::key(view(ref)), ref};
+        item x{keyat(ref, 0), ref};
         if (n > 0 && (up || down)) {
             up = up && !less(x, prev);
             down = down && !less(prev, x);
@@ -843,7 +859,7 @@ std::size_t strtree<V>::sort(item *order) const
     if (!placed || up || down) {
         std::size_t k = 0;
         for (uint64_t ref = 0; ref < textbytes_; ref += nodesize(ref))
-            order[k++] = item{V::key(view(ref)), ref};
+            order[k++] = item{keyat(ref, 0), ref};
         if (down && !up)
             std::reverse(order, order + n);
         if (up || down)
@@ -856,7 +872,7 @@ std::size_t strtree<V>::sort(item *order) const
             if (start[b + 1] - start[b] > 1)
                 todo.push_back(sortrun{order + start[b], order + start[b + 1], 0, false});
         for (uint64_t ref = 0; ref < textbytes_; ref += nodesize(ref)) {
-            item x{V::key(view(ref)), ref};
+            item x{keyat(ref, 0), ref};
             order[start[x.key >> 48]++] = x;
         }
     }

@@ -44,7 +44,8 @@
 // two folded characters.
 int foldcmp(std::string_view s, std::string_view t);
 
-// Each variant gives its order (compare), an 8-byte key of a string's first characters whose
+// Each variant gives its order (compare), an 8-byte key of a string's first characters (key,
+// or keyword from those characters' bytes, the first lowest, zeros after the end) whose
 // unsigned order never contradicts it (a smaller key means a smaller string; equal keys say
 // nothing), whether two strings with equal keys agree on all eight characters the key covers
 // (onward, given the key and how many characters the string has there), the mask that a hash
@@ -54,6 +55,7 @@ struct countingtree {
     static constexpr uint64_t hashmask = ~uint64_t{0};
     static int compare(std::string_view s, std::string_view t);
     static uint64_t key(std::string_view s);
+    static uint64_t keyword(uint64_t w);
     static bool onward(uint64_t, std::size_t left) { return left >= 8; }
     static uint64_t hashof(std::string_view s);
     static bool same(std::string_view s, std::string_view t) { return s == t; }
@@ -65,6 +67,7 @@ struct foldingtree {
     static constexpr uint64_t hashmask = 0xDFDFDFDFDFDFDFDFull;
     static int compare(std::string_view s, std::string_view t) { return foldcmp(s, t); }
     static uint64_t key(std::string_view s);
+    static uint64_t keyword(uint64_t w);
     static bool onward(uint64_t key, std::size_t) { return (key & 0xFF) != 0x80; }
     static uint64_t hashof(std::string_view s);
     static bool same(std::string_view s, std::string_view t);
@@ -397,6 +400,7 @@ private:
     void grow(part &pt);
     void dropindex();
     uint64_t nodesize(uint64_t ref) const;
+    uint64_t keyat(uint64_t ref, std::size_t at) const;
     std::string_view view(uint64_t ref) const;
     unsigned char *node(uint64_t ref) const { return text_ + ref; }
 
