@@ -935,8 +935,20 @@ void strtree<V>::printkept(textout &out, const item *order, std::size_t n)
         std::size_t j = i + 1;
         for (; j < n && V::same(s, view(order[j].ref)); ++j)
             first = std::min(first, order[j].ref);
-        out.write(view(first));
-        out.put('\n');
+        s = view(first);
+        if (s.size() > 32) {
+            out.write(s);
+            out.put('\n');
+        } else {
+            // Two 16-byte pieces, the first from the string's start (which may read into the
+            // node after it, or the room after the last), the second ending at its end.
+            char *p = out.room(33);
+            std::memcpy(p, s.data(), 16);
+            if (s.size() > 16)
+                std::memcpy(p + s.size() - 16, s.data() + s.size() - 16, 16);
+            p[s.size()] = '\n';
+            out.commit(s.size() + 1);
+        }
         i = j;
     }
 }
