@@ -485,6 +485,14 @@ bool strtree<V>::keep(std::string_view s)
             return false;
         }
     }
+    // A few strings outside the sample, repeated many times, are repeats the sample cannot
+    // see; they show as a sample much smaller than one string in 64 of those stored (of
+    // distinct strings, 1,024 of 65,536 are sampled, give or take 32): when fewer than one in
+    // 96 are, the index is made as well.
+    if ((++keptcount_ & 4095) == 0 && keptcount_ >= 65536 && sampled_ * 96 < keptcount_) {
+        repeating_ = true;
+        return false;
+    }
     last_ = strsave(s);
     ++count_;
     return true;

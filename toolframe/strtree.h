@@ -431,6 +431,7 @@ private:
     uint64_t *seen_ = nullptr;   // the sample's hashes, open addressing; zero is an empty slot
     std::size_t seenmask_ = 0, seenused_ = 0;
     uint64_t sampled_ = 0, repeats_ = 0;
+    uint64_t keptcount_ = 0;    // strings stored with no index
 
     // Counting variant: the words of 1 to 16 characters; the nodes and the index hold the
     // longer ones.

@@ -167,6 +167,25 @@ TEST(Lineorder, OutOfMemoryIsAFailureWithNothingWritten)
     EXPECT_TRUE(err == "out of memory in strsave" || err == "out of memory in tree") << err;
 }
 
+// Millions of lines that are a few lines repeated, in no order: the memory is that of the few,
+// whatever the repeated lines are.
+TEST(Lineorder, FewLinesRepeatedInNoOrderNeedLittleMemory)
+{
+#ifdef KITBAG_SANITIZED
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#endif
+    const char *const few[] = {"yes", "no", "maybe", "Perhaps", "maybe not"};
+    std::string lines;
+    uint32_t x = 12345;
+    for (int i = 0; i < 4000000; ++i) {
+        x = x * 1103515245 + 12345;
+        lines += few[(x >> 16) % 5];
+        lines += '\n';
+    }
+    check("lineorder", {.name = "4 million lines of 5 kinds", .shell = "ulimit -v 49152 && \"$0\" <in",
+                        .files = {{"in", lines}}, .out = "maybe\nmaybe not\nno\nPerhaps\nyes\n"});
+}
+
 // Standard input opened on a directory: reading it fails. Nothing is written to standard
 // output, and the failure is reported.
 TEST(Lineorder, ReadErrorIsAFailure)
