@@ -238,6 +238,28 @@ TEST(Colcut, ManyShortLinesAcrossBlocks)
             check("colcut", {.name = std::string(mode) + " " + std::to_string(col) + " on many short lines",
                              .args = {mode, std::to_string(col)}, .in = in, .out = want});
         }
+
+    // Runs of lines of 0 to 3 characters, so that 64 bytes hold up to 64 line ends, among
+    // longer ones.
+    lines.clear();
+    in.clear();
+    while (in.size() < 300000) {
+        std::size_t run = rng() % 40;
+        for (std::size_t i = 0; i < run; ++i) {
+            lines.push_back(pattern(rng() % 4, rng()));
+            in += lines.back() + "\n";
+        }
+        lines.push_back(pattern(rng() % 100, rng()));
+        in += lines.back() + "\n";
+    }
+    for (const char *mode : {"ll", "lr", "rl", "rr"})
+        for (int64_t col : {0, 1, 2, 64}) {
+            std::string want;
+            for (const std::string &l : lines)
+                want += piece(mode, col, l) + "\n";
+            check("colcut", {.name = std::string(mode) + " " + std::to_string(col) + " on runs of tiny lines",
+                             .args = {mode, std::to_string(col)}, .in = in, .out = want});
+        }
 }
 
 TEST(Colcut, LongLastLineWithoutLineEnd)

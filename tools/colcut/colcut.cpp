@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "bytemasks.h"
+#include "lineends.h"
 #include "toolframe.h"
 
 namespace {
@@ -214,21 +214,32 @@ char *copypiece(char *d, const char *s, std::size_t n)
 
 // Cuts every line that ends in the block [b, e), the first of them begun at b, and writes its
 // piece and a line end straight into the output buffer; returns where the line still open at
-// the block's end begins. The line ends are taken 64 bytes at a time. The output of the block
-// is never longer than the block itself.
-const char *cutlines(const char *b, const char *e, const mode &md, uint64_t col)
+// the block's end begins. The line ends are listed a stretch at a time, and the lines of the
+// list cut in a counted loop. A piece of up to 64 bytes whose 64 bytes from its start lie in
+// the block is moved as 64 bytes, its length only setting where the next one goes, so that no
+// branch depends on the length of a line; the output buffer has the 64 bytes of room this
+// needs past the output of the block, which is never longer than the block itself.
+const char *cutlines(const char *b, const char *e, const mode md, const uint64_t col)
 {
+    constexpr std::size_t WIDE = 64;
     std::size_t n = static_cast<std::size_t>(e - b);
-    char *first = tout.room(n);
+    char *first = tout.room(n + WIDE);
     char *o = first;
     const char *p = b;  // the start of the line being cut
-    const auto *bytes = reinterpret_cast<const unsigned char *>(b);
-    for (std::size_t at = 0; at < n; at += 64) {
-        uint64_t ends = bytemask(bytes + at, std::min<std::size_t>(64, n - at), '\n');
-        for (; ends != 0; ends &= ends - 1) {
-            const char *nl = b + at + static_cast<std::size_t>(std::countr_zero(ends));
+    uint32_t ends[lineends::ROOM];
+    for (std::size_t at = 0; at < n; at += lineends::STRETCH) {
+        const char *stretch = b + at;
+        std::size_t count = lineends::list(stretch, std::min(lineends::STRETCH, n - at), ends);
+        for (std::size_t i = 0; i < count; ++i) {
+            const char *nl = stretch + ends[i];
             piece k = cut(md, col, static_cast<uint64_t>(nl - p));
-            o = copypiece(o, p + k.from, static_cast<std::size_t>(k.to - k.from));
+            const char *s = p + k.from;
+            auto len = static_cast<std::size_t>(k.to - k.from);
+            if (len <= WIDE && e - s >= static_cast<std::ptrdiff_t>(WIDE))
+                std::memcpy(o, s, WIDE);
+            else
+                copypiece(o, s, len);
+            o += len;
             *o++ = '\n';
             p = nl + 1;
         }
