@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "bytemasks.h"
+#include "lineends.h"
 #include "toolframe.h"
 
 namespace {
@@ -56,32 +57,28 @@ void keep(longest &l, const char *s, std::size_t n, bool hadnl)
 
 // Measures the lines that end in the block [b, e), the first of them begun at b, and keeps the
 // longest; returns where the line still open at the block's end begins. The line ends are
-// taken 64 bytes at a time. Of the lines that end among 64 bytes, all but the first also begin
-// there and are at most 62 characters long, so once the longest is as long as that, only the
-// first line end of each 64 bytes is looked at, and the last one says where the next line
-// begins.
+// taken 64 bytes at a time, each line measured by subtraction, until the longest is as long as
+// a line that begins and ends among 64 bytes can be; from then on only the first and the last
+// line end of each 64 bytes are looked at (lineends.h), and only a longer line is copied.
 const char *measure(longest &l, const char *b, const char *e)
 {
-    constexpr int64_t INSIDE = 62;  // the longest line that begins and ends among 64 bytes
     const auto *bytes = reinterpret_cast<const unsigned char *>(b);
-    std::size_t n = static_cast<std::size_t>(e - b), start = 0;
-    for (std::size_t at = 0; at < n; at += 64) {
+    std::size_t n = static_cast<std::size_t>(e - b), start = 0, at = 0;
+    for (; at < n && l.length < static_cast<int64_t>(lineends::LONG); at += 64) {
         uint64_t ends = bytemask(bytes + at, std::min<std::size_t>(64, n - at), '\n');
-        if (ends == 0)
-            continue;
-        if (l.length >= INSIDE) {
-            std::size_t nl = at + static_cast<std::size_t>(std::countr_zero(ends));
-            if (static_cast<int64_t>(nl - start) > l.length)
-                keep(l, b + start, nl - start, true);
-            start = at + 64 - static_cast<std::size_t>(std::countl_zero(ends));
-            continue;
-        }
         for (; ends != 0; ends &= ends - 1) {
             std::size_t nl = at + static_cast<std::size_t>(std::countr_zero(ends));
             if (static_cast<int64_t>(nl - start) > l.length)
                 keep(l, b + start, nl - start, true);
             start = nl + 1;
         }
+    }
+    while (at < n) {
+        std::size_t nl = lineends::firstlonger(b, at, n, start, static_cast<std::size_t>(l.length));
+        if (nl == n)
+            break;
+        keep(l, b + start, nl - start, true);
+        start = at = nl + 1;
     }
     return b + start;
 }
