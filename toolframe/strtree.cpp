@@ -117,6 +117,7 @@ bool sampled(std::string_view s, uint64_t mask)
 // The region of the stored strings grows by remapping, which moves no bytes; it is given huge
 // pages once it is large enough to fill some.
 constexpr std::size_t HUGE = 2u << 20;
+constexpr std::size_t HUGEFROM = 4 * HUGE;
 constexpr std::size_t FIRSTROOM = 64u << 10;
 
 void *growmap(void *old, std::size_t oldsize, std::size_t size)
@@ -125,7 +126,7 @@ void *growmap(void *old, std::size_t oldsize, std::size_t size)
                   : mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
         return nullptr;
-    if (size >= 2 * HUGE)
+    if (size >= HUGEFROM)
         madvise(p, size, MADV_HUGEPAGE);
     return p;
 }
