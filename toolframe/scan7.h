@@ -337,12 +337,12 @@ inline void letters(const unsigned char *b, std::size_t len, uint64_t *masks)
 #ifdef KITBAG_HAVE_AVX2
 #define KITBAG_AVX512VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi,bmi,bmi2,popcnt,lzcnt")))
 
+// Every processor with these has the count of leading zeros too (which not every compiler can
+// ask for by name).
 inline bool hasvbmi()
 {
-    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                            __builtin_cpu_supports("avx512vbmi") &&
-                            __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-                            __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("lzcnt");
+    static const bool has = hasavx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512vbmi");
     return has;
 }
 
