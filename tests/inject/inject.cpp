@@ -165,6 +165,15 @@ std::string distinctlines()
     return s;
 }
 
+// Lines that come back, in both cases and in no order, so that the set keeps an index of them.
+std::string repeatedlines()
+{
+    std::string s;
+    for (int i = 0; i < 20000; ++i)
+        s += std::string(i % 2 ? "LINE " : "line ") + std::to_string(i * 7919 % 2000) + " again\n";
+    return s;
+}
+
 // For each program: the shipped sample where one fits, a run that ends in a message (a missing
 // file, an empty input, a full table), so that writes to the error stream fail too, and an input
 // a few reader blocks long (a long document, a long line) for the reads and writes between
@@ -230,6 +239,8 @@ const std::vector<injcase> &cases()
         {.name = "long line", .prog = "colcut", .args = {"rl", "3"},
          .files = {{"text", "abcdef\n" + std::string(BLOCK + 5000, 'c') + "xyz\nend of it\n"}}, .in = "text"},
         {.name = "many lines", .prog = "lineorder", .files = {{"lines", distinctlines()}}, .in = "lines",
+         .results = {{"", "-", everything}}},
+        {.name = "repeated lines", .prog = "lineorder", .files = {{"lines", repeatedlines()}}, .in = "lines",
          .results = {{"", "-", everything}}},
         {.name = "long line", .prog = "splice", .args = {"main.c"},
          .files = {{"main.c", "int x;\n" + std::string(BLOCK + 5000, ' ') + "#include \"a.h\"\nint after_a;\n"},
