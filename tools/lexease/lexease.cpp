@@ -369,6 +369,19 @@ private:
         }
     }
 
+    // Looks up the word of size bytes at b + start, in the stretch of len bytes at b. A short
+    // word with 16 bytes to read in the stretch is packed from them at once.
+    void lookupword(const unsigned char *b, std::size_t len, std::size_t start, std::size_t size)
+    {
+        if (size <= shortwords::LONGEST && start + 16 <= len) {
+            shortwords::packed p = shortwords::pack7(b + start, size);
+            if (short_.has(p))
+                list(p);
+        } else {
+            lookup(b + start, size);
+        }
+    }
+
     // Looks up the word that ends at the lowest mark of block k (of the stretch of len bytes at
     // b, whose white-space masks are m). The white space before it is in this block or the one
     // before, as the sieve marks no word longer than 62 bytes; or else the word begins the
@@ -380,18 +393,10 @@ private:
         std::size_t start = here              ? 64 * k + 64 - static_cast<std::size_t>(std::countl_zero(here))
                             : k > 0 && m[k - 1] ? 64 * k - static_cast<std::size_t>(std::countl_zero(m[k - 1]))
                                                 : 0;
-        std::size_t size = end - start;
-        if (size <= shortwords::LONGEST && start + 16 <= len) {
-            shortwords::packed p = shortwords::pack7(b + start, size);
-            if (short_.has(p))
-                list(p);
-        } else {
-            lookup(b + start, size);
-        }
+        lookupword(b, len, start, end - start);
     }
 
-    // Looks up the count candidates of the stretch of len bytes at b. A short word with 16
-    // bytes to read in the stretch is packed from them at once.
+    // Looks up the count candidates of the stretch of len bytes at b.
     void lookupcandidates(const unsigned char *b, std::size_t len, std::size_t count)
     {
         for (std::size_t i = 0; i < count; ++i) {
@@ -403,13 +408,7 @@ private:
             }
             if (size > sieve_.longest)
                 continue;
-            if (size <= shortwords::LONGEST && start + 16 <= len) {
-                shortwords::packed p = shortwords::pack7(b + start, size);
-                if (short_.has(p))
-                    list(p);
-            } else {
-                lookup(b + start, size);
-            }
+            lookupword(b, len, start, size);
         }
     }
 
