@@ -327,6 +327,7 @@ int consolekey()
     catchsignals();
     sigprocmask(SIG_BLOCK, &waitsignals, &was);
     ttyfd = fd;
+    hungup = false;
     bool there = settle();
     sigprocmask(SIG_SETMASK, &was, nullptr);
 

@@ -1,8 +1,9 @@
 // The line ends of a stretch of text as a list of their offsets, for the filters that handle a
 // block line by line: one pass makes the list from the line-end masks of 64 bytes at a time
-// (bytemasks.h, or two 32-byte compares where the processor has AVX2), storing the first four places of each mask whether it has them or not, so that
-// the pass has no branch that depends on how the lines fall; the pass over the list that follows
-// is a counted loop with one line per step.
+// (bytemasks.h, or two 32-byte compares where the processor has AVX2), storing the first four
+// places of each mask whether it has them or not, so that the pass has no branch that depends
+// on how the lines fall; the pass over the list that follows is a counted loop with one line
+// per step.
 #ifndef KITBAG_LINEENDS_H
 #define KITBAG_LINEENDS_H
 
